@@ -1,0 +1,40 @@
+# The README's commands.  `make demo` builds the library and runs the demo on
+# its embedded sample; `make check` installs what the tests need and runs them all.
+BUILD ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+
+.PHONY: all build demo check deps format format-check tidy install clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	$(BUILD)/examples/tarpo_demo $(BUILD)/libTarpo.so
+
+deps:
+	bash scripts/install-deps.sh
+
+check: deps build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/check-clang.sh
+
+format:
+	clang-format -i $$(bash scripts/sources.sh)
+
+format-check:
+	clang-format --dry-run -Werror $$(bash scripts/sources.sh)
+
+tidy: $(BUILD)/CMakeCache.txt
+	clang-tidy -p $(BUILD) $$(git ls-files 'src/*.cpp')
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-clang

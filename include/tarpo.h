@@ -1,0 +1,248 @@
+/*
+ * tarpo.h -- the host's manual for the Tarpo shared library (libTarpo.so).
+ *
+ * Tarpo computes measures and models of dependence between variables:
+ * empirical copulas and rank correlations, derivatives of Archimedean copula
+ * generators with a safeguarded Newton inversion, conditional simulation in a
+ * nested Gumbel copula, and Nadaraya-Watson kernel regression.
+ *
+ * Calling conventions
+ *   - Host routines take every argument by address: one 32-bit `int` or one
+ *     `double`, or a flat, contiguous, 0-based array of them.  They read their
+ *     sizes once, write only the outputs named below and return nothing.
+ *   - Value routines take doubles by value and return a double.
+ *   - Plain symbols are the routine's name (declared `extern "C"` below and
+ *     callable from C).  Typed symbols carry their parameter types in the
+ *     Itanium C++ mangling; a C host looks them up by the `TARPO_SYM_*` names
+ *     at the end of this file, a C++ host simply calls the declarations in the
+ *     C++ section.
+ *   - Nothing is remembered between calls and no thread is started.  Any
+ *     number of threads may call routines at once; only their console lines
+ *     share standard output.
+ *   - Inputs are not validated beyond what each routine states: sort order,
+ *     array lengths and parameter ranges are the caller's duty.
+ *
+ * Failures
+ *   A routine that gives up abandons its computation, writes nothing further
+ *   into its outputs (outputs written before the failure stay), releases its
+ *   scratch memory and returns normally.  The message text reaches the host:
+ *     - by default as a line "tarpo: <message>" on standard error;
+ *     - or through a handler installed with tarpo_set_error_handler().
+ *   Messages: "2D range error: dimension 1", "2D range error: dimension 2",
+ *   "Division by zero in the kernel computation. \n" (ends with a blank and a
+ *   newline), and "out of memory" when scratch memory cannot be had.
+ *
+ * Console
+ *   A few routines write a line on standard output through the C++ stream
+ *   (doubles in the default six-significant-digit general format, a newline
+ *   and a flush), or a short text through printf with no newline; each
+ *   routine's entry says which.
+ */
+#ifndef TARPO_H
+#define TARPO_H
+
+#if defined(_WIN32)
+#define TARPO_API
+#else
+#define TARPO_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Error reporting --------------------------------------------------- */
+
+/* Called on the failing routine's thread with the message text and the
+ * context given at installation, after scratch memory is released and before
+ * the routine returns. */
+typedef void (*tarpo_error_handler)(const char* message, void* context);
+
+/* Installs `handler` for every later failure in the process; NULL restores
+ * the default report on standard error.  Safe to call while other threads
+ * are inside routines. */
+TARPO_API void tarpo_set_error_handler(tarpo_error_handler handler, void* context);
+
+/* ---- Empirical copula toolkit ------------------------------------------ */
+
+/* empirfunc: places ascending `values` (nValues) against an ascending
+ * `sample` (nSample).  stepIndex[i] (out, nValues ints) becomes the smallest
+ * j with sample[j] > values[i]; values at or above the sample's largest
+ * element, and every value after them, are left as the host gave them.
+ * Console: "Total length of the array  <nSample>" on entry.  No failure. */
+TARPO_API void empirfunc(const double* values, const double* sample, const int* nValues,
+                         const int* nSample, int* stepIndex);
+
+/* interpcopR: bilinear interpolation of the empirical copula at the m query
+ * points (uQuery[k], vQuery[k]) on the grid of step h = 1/(K - 2).
+ *   xSorted, ySorted (in, K doubles): grid lines and point coordinates;
+ *   yIndex (in, K ints): position in ySorted of point j's second coordinate;
+ *   gridSize: K; nQuery: m; copulaOut (out, m doubles).
+ * A query outside the grid is reported on standard error as
+ * "Problem in I and J: I <I>   J <J>  " (no newline) and gets NaN; a query
+ * whose examined positions meet a yIndex entry outside 0..K-1 gets NaN; with
+ * K <= 2 every query gets NaN.  Nothing is read outside the three arrays. */
+TARPO_API void interpcopR(const double* xSorted, const double* ySorted, const int* yIndex,
+                          const int* gridSize, const double* uQuery, const double* vQuery,
+                          const int* nQuery, double* copulaOut);
+
+/* rho_EC: Spearman's rho of n pairs given by ranks: ranks[i] (in, n ints) is
+ * the 0-based rank of the second variable for the pair whose first variable
+ * has rank i.  The first two arguments are not read.  Stores the result in
+ * *rho and writes it as a console line.  Repeated ranks are accepted and give
+ * the value of the empirical-copula count table (n = 2 with (0, 0): 3).
+ * Failures, before anything is stored or written: |n| >= 23080 "out of
+ * memory"; then n <= 0 "2D range error: dimension 1"; then a rank outside
+ * 0..n-1 "2D range error: dimension 2". */
+TARPO_API void rho_EC(const void* unused1, const void* unused2, const int* ranks, const int* n,
+                      double* rho);
+
+/* tau_EC: Kendall's tau of n pairs given by ranks (any int values; equal
+ * values count as discordant).  The first two arguments are not read.  Stores
+ * the result in *tau and writes it as a console line.  n = 0 or 1 gives NaN,
+ * a negative n gives 0.  No failure. */
+TARPO_API void tau_EC(const void* unused1, const void* unused2, const int* ranks, const int* n,
+                      double* tau);
+
+/* jointDensity: adds n points (xData[i], yData[i]) into an m x m histogram.
+ * Bin a of x is (xBreaks[a] - xShift, xBreaks[a+1] - xShift]; the last bin
+ * m-1 is unbounded above; likewise for y.  histCounts (in/out, m*m doubles,
+ * x bin fastest: cell a + m*b) is only added to.  A point with no bin in a
+ * coordinate (at or below the first shifted break, NaN, or m <= 0) is
+ * skipped.  The seventh argument is not read.  No failure. */
+TARPO_API void jointDensity(const double* xData, const double* yData, const int* nData,
+                            const double* xBreaks, const double* yBreaks, const int* nBins,
+                            const void* unused, double* histCounts, const double* xShift,
+                            const double* yShift);
+
+/* ---- Archimedean copula families --------------------------------------- */
+
+/* inverseDerivPhiBB: for each of `count` targets solves g(t) = targets[i] by
+ * a safeguarded Newton iteration, where (g, g') is chosen by `family`:
+ * 1 BB1, 2 BB2, 3 BB3, 6 BB6, 7 BB7, 8 Gumbel (g = phi'), 9 Gumbel Kendall
+ * function (g = K).  The first target starts at t = 0.5, each later one at
+ * the previous result (at 0.5 again when that result is not a number).
+ * tOut (out, count doubles): last iterate; status (out, count ints):
+ * 0 step limit reached or unknown family, 1 step and residual below their
+ * tolerances, 2 step below stepTol only, 3 stopped with the step not below
+ * stepTol.  No failure, no console output. */
+TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
+                                 const double* theta, double* tOut, const int* family,
+                                 const double* stepTol, const double* residualTol,
+                                 const int* maxIter, int* status);
+
+/* ---- Kernel regression -------------------------------------------------- */
+
+/* kreg: Nadaraya-Watson estimate at nEval points from nDesign design points
+ * in nDims coordinates.
+ *   designPoints (in, nDesign*nDims, column after column: coordinate k of
+ *   point i at k*nDesign + i); responses (in, nDesign); evalPoints (in,
+ *   nEval*nDims, column after column); estimates (out, nEval).
+ *   kernelCode 1..7: 1 box, 2 cosine, 3 triangular (argument distance /
+ *   bandwidth), 4 Epanechnikov, 5 biweight, 6 triweight, 7 Gaussian
+ *   (argument squared distance / bandwidth).
+ * Console: "Bandwidth = <bandwidth>" on entry; a code outside 1..7 prints
+ * " Error in the choice of kernel" (no newline) and returns with estimates
+ * untouched.  Failures: a zero weight sum at point j gives
+ * "Division by zero in the kernel computation. \n" (estimates before j
+ * stay); a scratch matrix that is too large or of negative size gives
+ * "out of memory". */
+TARPO_API void kreg(const double* designPoints, const double* responses, const double* evalPoints,
+                    double* estimates, const int* nDesign, const int* nDims, const int* nEval,
+                    const int* kernelCode, const double* bandwidth);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* ---- Typed routines (C++ linkage) --------------------------------------- */
+
+/* empircop: two-dimensional cumulative sums of an n x n table of counts
+ * (row after row): cumCounts[r*n + c] = sum of cellCounts over r' <= r,
+ * c' <= c, in 32-bit arithmetic that wraps on overflow.
+ * Console: "Total length of the array  <n>" on entry.  No failure. */
+TARPO_API void empircop(int* nGrid, int* cellCounts, int* cumCounts);
+
+/* get2peaks: groups consecutive points of ascending binCoord (n of them)
+ * whose whole parts agree, and writes for the k-th group the largest and
+ * second largest heights into largest[k] and secondLargest[k] (G slots).
+ * Unfilled entries keep the sentinels -9999 (first group) or -999 (later
+ * groups).  *gapFlag is set to 1 when a group lands in a slot whose index
+ * differs from its bin; it is never cleared.  The sixth argument is not read.
+ * No failure. */
+TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, double* secondLargest,
+                         int* nGroups, double* unused, int* nPoints, int* gapFlag);
+
+/* Generator derivatives: phi'(t) and phi''(t) of each family, evaluated as
+ * written in closed form (IEEE results outside (0, 1) included).  The
+ * argument order is (t, delta, theta). */
+TARPO_API double PhiPrimeBB1(double t, double delta, double theta);
+TARPO_API double PhiPrimePrimeBB1(double t, double delta, double theta);
+TARPO_API double PhiPrimeBB2(double t, double delta, double theta);
+TARPO_API double PhiPrimePrimeBB2(double t, double delta, double theta);
+TARPO_API double PhiPrimeBB3(double t, double delta, double theta);
+TARPO_API double PhiPrimePrimeBB3(double t, double delta, double theta);
+TARPO_API double PhiPrimeBB6(double t, double delta, double theta);
+TARPO_API double PhiPrimePrimeBB6(double t, double delta, double theta);
+TARPO_API double PhiPrimeBB7(double t, double delta, double theta);
+TARPO_API double PhiPrimePrimeBB7(double t, double delta, double theta);
+TARPO_API double PhiPrimeGumbel(double t, double delta);
+TARPO_API double PhiPrimePrimeGumbel(double t, double delta);
+/* Kendall function of the Gumbel family, K(t) = t - t log(t) / delta, and K'. */
+TARPO_API double KCGumbel(double t, double delta);
+TARPO_API double PrimeKCGumbel(double t, double delta);
+
+/* CondB6Prob: P(W <= w | U = u, V = v) in the nested Gumbel copula with outer
+ * parameter outerTheta and inner parameter innerTheta, written to *prob, and
+ * its derivative in w, written to *probDeriv (in that order). */
+TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta,
+                          double* prob, double* probDeriv);
+
+/* getRandomW_B6: for each of `count` draws solves CondB6Prob(u[i], v[i], w) =
+ * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
+ * wOut (out, count doubles), status (out, count ints) with the outcome codes
+ * of inverseDerivPhiBB (0 means the step limit was reached). */
+TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
+                             double* innerTheta, double* wOut, double* stepTol, double* residualTol,
+                             int* maxIter, int* status);
+
+/* Kernels: 1 box 0.5 on 0 < x < 1; 2 cos(1.570796325 x) on 0 < x < 1;
+ * 3 1 - |x| on 0 < x < 1; 4 1 - x, 5 (1 - x)^2, 6 (1 - x)^3 on x < 1;
+ * 7 exp(-x / 2) everywhere.  Elsewhere 0; NaN gives 0 (kernel7: NaN). */
+TARPO_API double kernel1(double x);
+TARPO_API double kernel2(double x);
+TARPO_API double kernel3(double x);
+TARPO_API double kernel4(double x);
+TARPO_API double kernel5(double x);
+TARPO_API double kernel6(double x);
+TARPO_API double kernel7(double x);
+
+#endif /* __cplusplus */
+
+/* ---- Symbol names of the typed routines, for dlsym() -------------------- */
+#define TARPO_SYM_EMPIRCOP "_Z8empircopPiS_S_"
+#define TARPO_SYM_GET2PEAKS "_Z9get2peaksPdS_S_S_PiS_S0_S0_"
+#define TARPO_SYM_PHI_PRIME_BB1 "_Z11PhiPrimeBB1ddd"
+#define TARPO_SYM_PHI_PRIME_PRIME_BB1 "_Z16PhiPrimePrimeBB1ddd"
+#define TARPO_SYM_PHI_PRIME_BB2 "_Z11PhiPrimeBB2ddd"
+#define TARPO_SYM_PHI_PRIME_PRIME_BB2 "_Z16PhiPrimePrimeBB2ddd"
+#define TARPO_SYM_PHI_PRIME_BB3 "_Z11PhiPrimeBB3ddd"
+#define TARPO_SYM_PHI_PRIME_PRIME_BB3 "_Z16PhiPrimePrimeBB3ddd"
+#define TARPO_SYM_PHI_PRIME_BB6 "_Z11PhiPrimeBB6ddd"
+#define TARPO_SYM_PHI_PRIME_PRIME_BB6 "_Z16PhiPrimePrimeBB6ddd"
+#define TARPO_SYM_PHI_PRIME_BB7 "_Z11PhiPrimeBB7ddd"
+#define TARPO_SYM_PHI_PRIME_PRIME_BB7 "_Z16PhiPrimePrimeBB7ddd"
+#define TARPO_SYM_PHI_PRIME_GUMBEL "_Z14PhiPrimeGumbeldd"
+#define TARPO_SYM_PHI_PRIME_PRIME_GUMBEL "_Z19PhiPrimePrimeGumbeldd"
+#define TARPO_SYM_KC_GUMBEL "_Z8KCGumbeldd"
+#define TARPO_SYM_PRIME_KC_GUMBEL "_Z13PrimeKCGumbeldd"
+#define TARPO_SYM_COND_B6_PROB "_Z10CondB6ProbdddddPdS_"
+#define TARPO_SYM_GET_RANDOM_W_B6 "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_"
+#define TARPO_SYM_KERNEL1 "_Z7kernel1d"
+#define TARPO_SYM_KERNEL2 "_Z7kernel2d"
+#define TARPO_SYM_KERNEL3 "_Z7kernel3d"
+#define TARPO_SYM_KERNEL4 "_Z7kernel4d"
+#define TARPO_SYM_KERNEL5 "_Z7kernel5d"
+#define TARPO_SYM_KERNEL6 "_Z7kernel6d"
+#define TARPO_SYM_KERNEL7 "_Z7kernel7d"
+
+#endif /* TARPO_H */

@@ -1,0 +1,32 @@
+#include "frame/console.h"
+
+#include <cstdio>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace tarpo::console {
+namespace {
+
+// Numbers are formatted by a fresh stream so that they always come out in the
+// default notation (six significant digits, "C" locale), whatever a host may
+// have done to std::cout's flags.
+template <class Value>
+void stream_line(const char* label, Value value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << label << value << '\n';
+  std::cout << text.str() << std::flush;
+}
+
+}  // namespace
+
+void total_length(int length) { stream_line("Total length of the array  ", length); }
+void result(double value) { stream_line("", value); }
+void bandwidth(double value) { stream_line("Bandwidth = ", value); }
+
+void kernel_choice_error() { std::printf(" Error in the choice of kernel"); }
+void grid_problem(int i, int j) { std::fprintf(stderr, "Problem in I and J: I %d   J %d  ", i, j); }
+
+}  // namespace tarpo::console
