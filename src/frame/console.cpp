@@ -15,6 +15,10 @@ namespace {
 template <class Value>
 void stream_line(const char* label, Value value) {
   std::ostringstream text;
+  // A stream swallows a failed allocation and leaves the text cut short; let it
+  // raise instead, so that the call reports "out of memory" and no torn line
+  // reaches the console.
+  text.exceptions(std::ios::badbit | std::ios::failbit);
   text.imbue(std::locale::classic());
   text << label << value << '\n';
   std::cout << text.str() << std::flush;
