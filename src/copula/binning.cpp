@@ -1,8 +1,9 @@
 // The joint histogram over shifted breaks and the two largest heights per
 // unit bin of a sorted coordinate.
+#include "copula/binning.h"
+
 #include <cstdint>
 
-#include "copula/binning.h"
 #include "copula/whole_part.h"
 #include "frame/boundary.h"
 #include "tarpo.h"

@@ -17,7 +17,7 @@ struct Sample {
   const double* x_sorted;
   const double* y_sorted;
   const int* y_index;
-  int size;     // K
+  int size;      // K
   double steps;  // N = K - 2
   double h;      // 1 / N
 

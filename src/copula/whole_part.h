@@ -13,7 +13,7 @@ namespace tarpo::copula {
 // gives -2147483648.  The range test comes before the conversion, so the
 // conversion itself is always defined.
 inline std::int32_t whole_part(double x) {
-  constexpr double kLowest = -2147483648.0;   // -2^31
+  constexpr double kLowest = -2147483648.0;      // -2^31
   constexpr double kPastHighest = 2147483648.0;  // 2^31
   const double down = std::floor(x);
   if (down >= kLowest && down < kPastHighest) return static_cast<std::int32_t>(down);

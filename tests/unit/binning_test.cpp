@@ -127,7 +127,8 @@ TEST(JointDensity, CountsAndAddsIntoTheHostsHistogram) {
   const std::vector<double> breaks = {0, 1, 2, 3};
   const std::vector<double> x = {0.5, 0.6, 2.5, 2.6, 10};
   const std::vector<double> y = {0.6, 0.5, 0.9, 2.5, 10};
-  const std::vector<double> once = histogram(x, y, breaks, breaks, 0.5, 0.5, std::vector<double>(9));
+  const std::vector<double> once =
+      histogram(x, y, breaks, breaks, 0.5, 0.5, std::vector<double>(9));
   EXPECT_EQ(once, (std::vector<double>{0, 1, 0, 1, 0, 1, 0, 0, 2}));
   EXPECT_EQ(histogram(x, y, breaks, breaks, 0.5, 0.5, once),
             (std::vector<double>{0, 2, 0, 2, 0, 2, 0, 0, 4}));
@@ -145,9 +146,7 @@ TEST(JointDensity, SkipsPointsWithoutABin) {
 TEST(JointDensity, EmptySizesTouchNothing) {
   const double point = 1.0;
   const double shift = 0.0;
-  const struct {
-    int n, m;
-  } cases[] = {{0, 3}, {-1, 3}, {5, 0}, {5, -2}};
+  const struct { int n, m; } cases[] = {{0, 3}, {-1, 3}, {5, 0}, {5, -2}};
   for (const auto& c : cases) {
     jointDensity(&point, &point, &c.n, nullptr, nullptr, &c.m, nullptr, nullptr, &shift, &shift);
   }
@@ -239,8 +238,8 @@ TEST(Get2peaks, GroupsRunsIntoSlots) {
     int slots = c.slots;
     int n = static_cast<int>(bin_coord.size());
     int flag = 0;
-    get2peaks(bin_coord.data(), heights.data(), largest.data(), second.data(), &slots, nullptr,
-              &n, &flag);
+    get2peaks(bin_coord.data(), heights.data(), largest.data(), second.data(), &slots, nullptr, &n,
+              &flag);
     std::vector<double> expected_largest = c.largest;
     std::vector<double> expected_second = c.second;
     expected_largest.push_back(kUnset);

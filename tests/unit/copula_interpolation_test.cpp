@@ -51,13 +51,13 @@ TEST(Interpcop, CasesOfTheFiveLineSample) {
   const struct {
     double u, v, expected;
   } cases[] = {
-      {0.5, 0.5, 1.0 / 3.0},   // interior; position 2 on the cell's upper lines is not examined
-      {1.0, 1.0, 1.0},         // interior, all four counts 3
-      {1.34, 0.5, 0.5},        // right edge: lo 1, up 2
-      {0.5, 1.34, 0.5},        // top edge
-      {1.34, 1.34, 1.0 / 3.0}, // corner: h
-      {0.0, 0.0, 0.0},         // nothing examined
-      {0.1, 0.9, 0.1},         // I = 0, J = 2: point 1 lies between x lines 0 and 1
+      {0.5, 0.5, 1.0 / 3.0},    // interior; position 2 on the cell's upper lines is not examined
+      {1.0, 1.0, 1.0},          // interior, all four counts 3
+      {1.34, 0.5, 0.5},         // right edge: lo 1, up 2
+      {0.5, 1.34, 0.5},         // top edge
+      {1.34, 1.34, 1.0 / 3.0},  // corner: h
+      {0.0, 0.0, 0.0},          // nothing examined
+      {0.1, 0.9, 0.1},          // I = 0, J = 2: point 1 lies between x lines 0 and 1
   };
   std::vector<double> u, v;
   for (const auto& c : cases) {
@@ -75,7 +75,7 @@ TEST(Interpcop, CasesOfTheFiveLineSample) {
 
 TEST(Interpcop, QueriesOutsideTheGridAreReportedAndGetNaN) {
   const Result run = interpolate(five_lines(), {-0.2, 0.5, 2.0, kNaN, 1e12, 0.5},
-                              {0.5, -1e-300, 0.5, 0.5, 0.5, 0.5});
+                                 {0.5, -1e-300, 0.5, 0.5, 0.5, 0.5});
   EXPECT_EQ(run.err,
             "Problem in I and J: I -1   J 1  "
             "Problem in I and J: I 1   J -1  "
@@ -95,10 +95,10 @@ TEST(Interpcop, BadIndexEntriesGiveNaNWhereTheyAreRead) {
     const Result run = interpolate(g, {0.5, 0.8, 1.34, 0.8, 1.34}, {0.5, 0.5, 0.5, 1.34, 1.34});
     EXPECT_EQ(run.err, "");
     EXPECT_NEAR(run.out[0], 1.0 / 3.0, kTolerance);  // only position 1 examined
-    EXPECT_TRUE(std::isnan(run.out[1]));              // interior, reaches position 2
-    EXPECT_TRUE(std::isnan(run.out[2]));              // right edge
-    EXPECT_FALSE(std::isnan(run.out[3]));             // top edge reads no yIndex
-    EXPECT_EQ(run.out[4], 1.0 / 3.0);                 // corner reads nothing
+    EXPECT_TRUE(std::isnan(run.out[1]));             // interior, reaches position 2
+    EXPECT_TRUE(std::isnan(run.out[2]));             // right edge
+    EXPECT_FALSE(std::isnan(run.out[3]));            // top edge reads no yIndex
+    EXPECT_EQ(run.out[4], 1.0 / 3.0);                // corner reads nothing
   }
 }
 
@@ -131,6 +131,18 @@ TEST(Interpcop, NegatedTestsHoldForNaN) {
   g.index[1] = 2;  // point 1 sits at (0.2, 0.4)
   const Result run = interpolate(g, {0.5}, {0.5});
   EXPECT_NEAR(run.out[0], 1.0 / 6.0, kTolerance);
+}
+
+// With line I + 1 below line I, a point at or below line I still counts at
+// the upper nodes: the table's rows, not the geometry, decide.
+TEST(Interpcop, DescendingLinesFollowTheCountingTable) {
+  Grid g = five_lines();
+  g.x[2] = 0.1;
+  g.y[2] = 0.1;
+  const Result run = interpolate(g, {0.5, 1.34, 0.5}, {0.5, 0.5, 1.34});
+  EXPECT_NEAR(run.out[0], 1.0 / 3.0, kTolerance);  // interior: all four counts 1
+  EXPECT_NEAR(run.out[1], 2.0 / 3.0, kTolerance);  // right edge: lo = up = 2
+  EXPECT_NEAR(run.out[2], 2.0 / 3.0, kTolerance);  // top edge: lo = up = 2
 }
 
 // The bilinear interpolation of node values count / N, the counts taken by

@@ -64,12 +64,12 @@ TEST(Empirfunc, WalksUntilEitherArrayIsUsedUp) {
     std::vector<int> expected;
   } cases[] = {
       {{0.1, 0.2, 0.3}, {0.15, 0.25, 0.35, 0.45}, {0, 1, 2}},
-      {{0.1, 0.2, 0.3}, {0.2, 0.2, 0.2}, {0, u, u}},         // ties are not greater
-      {{-5.0, 0.3}, {0.0, 1.0}, {0, 1}},                    // below every element
-      {{0.5, 1.0, 2.0}, {0.0, 1.0}, {1, u, u}},             // at the largest and after
-      {{0.5, kNaN, 0.1}, {0.0, 1.0, 2.0}, {1, u, u}},       // a NaN value stops the walk
-      {{0.5, 1.5}, {0.0, kNaN, 1.0, 2.0}, {2, 3}},          // a NaN element places nothing
-      {{0.5}, {1.0, 0.0}, {0}},                             // unsorted: the walk's result
+      {{0.1, 0.2, 0.3}, {0.2, 0.2, 0.2}, {0, u, u}},   // ties are not greater
+      {{-5.0, 0.3}, {0.0, 1.0}, {0, 1}},               // below every element
+      {{0.5, 1.0, 2.0}, {0.0, 1.0}, {1, u, u}},        // at the largest and after
+      {{0.5, kNaN, 0.1}, {0.0, 1.0, 2.0}, {1, u, u}},  // a NaN value stops the walk
+      {{0.5, 1.5}, {0.0, kNaN, 1.0, 2.0}, {2, 3}},     // a NaN element places nothing
+      {{0.5}, {1.0, 0.0}, {0}},                        // unsorted: the walk's result
       {{3.0, 0.5}, {1.0, 4.0, 0.0}, {1, 1}},
   };
   for (const auto& c : cases) {
@@ -110,8 +110,8 @@ TEST(Empirfunc, CountsSampleElementsAtOrBelowEachValue) {
     const std::vector<int> steps = place(values, sample);
     for (std::size_t i = 0; i < values.size(); ++i) {
       const auto count = std::upper_bound(sample.begin(), sample.end(), values[i]) - sample.begin();
-      const int expected = count < static_cast<long>(sample.size()) ? static_cast<int>(count)
-                                                                      : kUntouched;
+      const int expected =
+          count < static_cast<long>(sample.size()) ? static_cast<int>(count) : kUntouched;
       ASSERT_EQ(steps[i], expected) << "round " << round << ", value " << i;
     }
   }
