@@ -13,16 +13,22 @@ namespace {
 
 // The cell of bins (a, b) is a + m * b, formed in 64 bits so that a large m
 // cannot wrap.  A point without a bin in either coordinate has no cell.
+void add_point(int a, int b, std::int64_t m, double* hist) {
+  if (a >= 0 && b >= 0) hist[a + m * b] += 1.0;
+}
+
 void add_points(const double* x, const double* y, int n, const BinAxis& x_axis,
                 const BinAxis& y_axis, int m, double* hist) {
-  const std::int64_t stride = m;
-  for (int i = 0; i < n; ++i) {
-    const int a = x_axis.bin_of(x[i]);
-    if (a < 0) continue;
-    const int b = y_axis.bin_of(y[i]);
-    if (b < 0) continue;
-    hist[a + stride * b] += 1.0;
+  constexpr int kBlock = BinAxis::kBlock;
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    int a[kBlock];
+    int b[kBlock];
+    x_axis.bins_of_block(x + i, a);
+    y_axis.bins_of_block(y + i, b);
+    for (int k = 0; k < kBlock; ++k) add_point(a[k], b[k], m, hist);
   }
+  for (; i < n; ++i) add_point(x_axis.bin_of(x[i]), y_axis.bin_of(y[i]), m, hist);
 }
 
 constexpr double kFirstSentinel = -9999.0;

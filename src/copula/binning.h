@@ -35,6 +35,29 @@ class BinAxis {
     return by_sweep(x);
   }
 
+  // The bins of kBlock values at once.  Bisection runs the searches in
+  // lockstep: their steps depend on m alone, so the independent chains of
+  // loads and comparisons overlap instead of waiting on each other.
+  static constexpr int kBlock = 8;
+  void bins_of_block(const double* x, int* bins) const {
+    if (search_ != Search::bisection) {
+      for (int k = 0; k < kBlock; ++k) bins[k] = bin_of(x[k]);
+      return;
+    }
+    int base[kBlock];
+    for (int k = 0; k < kBlock; ++k) base[k] = 1;
+    for (int count = bins_ - 1; count > 1; count -= count / 2) {
+      const int half = count / 2;
+      for (int k = 0; k < kBlock; ++k) {
+        base[k] = shifted(base[k] + half - 1) < x[k] ? base[k] + half : base[k];
+      }
+    }
+    for (int k = 0; k < kBlock; ++k) {
+      const int last_step = bins_ > 1 && shifted(base[k]) < x[k] ? 1 : 0;
+      bins[k] = has_bin(x[k]) ? base[k] - 1 + last_step : -1;
+    }
+  }
+
   // Any breaks: the tests t = 1, 2, ... in turn.
   int by_sweep(double x) const {
     if (!has_bin(x)) return -1;
@@ -43,20 +66,20 @@ class BinAxis {
     return t - 1;
   }
 
-  // Non-decreasing shifted breaks: the tests are false up to the bin, then true.
+  // Non-decreasing shifted breaks: the tests are false up to the bin, then
+  // true.  With no NaN on either side "not x <= s(t)" is "s(t) < x"; the
+  // halving step is a conditional move, so the search does not mispredict.
   int by_bisection(double x) const {
     if (!has_bin(x)) return -1;
-    int lo = 1;
-    int hi = bins_;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (at_or_below(mid, x)) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
+    int base = 1;
+    int count = bins_ - 1;  // candidates s(1) .. s(m - 1)
+    if (count == 0) return 0;
+    while (count > 1) {
+      const int half = count / 2;
+      base = shifted(base + half - 1) < x ? base + half : base;
+      count -= half;
     }
-    return lo - 1;
+    return base - 1 + (shifted(base) < x ? 1 : 0);
   }
 
   // Nearly even, non-decreasing shifted breaks: guess from the mean spacing,

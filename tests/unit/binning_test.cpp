@@ -92,14 +92,22 @@ TEST(BinSearch, EveryPathGivesThePlainSweepsBin) {
     const BinAxis axis(c.breaks.data(), c.shift, m);
     EXPECT_EQ(axis.search(), c.expected);
     const bool sorted = c.expected != Search::sweep;
-    for (const double x : probe_points(c.breaks, c.shift, random)) {
-      SCOPED_TRACE(x);
-      const int expected = plain_sweep(c.breaks, c.shift, m, x);
-      ASSERT_EQ(axis.bin_of(x), expected);
-      ASSERT_EQ(axis.by_sweep(x), expected);
-      if (sorted) {
-        ASSERT_EQ(axis.by_bisection(x), expected);
-        ASSERT_EQ(axis.by_spacing_guess(x), expected);
+    std::vector<double> points = probe_points(c.breaks, c.shift, random);
+    points.resize(points.size() / BinAxis::kBlock * BinAxis::kBlock);
+    for (std::size_t first = 0; first < points.size(); first += BinAxis::kBlock) {
+      int block[BinAxis::kBlock];
+      axis.bins_of_block(&points[first], block);
+      for (int k = 0; k < BinAxis::kBlock; ++k) {
+        const double x = points[first + k];
+        SCOPED_TRACE(x);
+        const int expected = plain_sweep(c.breaks, c.shift, m, x);
+        ASSERT_EQ(block[k], expected);
+        ASSERT_EQ(axis.bin_of(x), expected);
+        ASSERT_EQ(axis.by_sweep(x), expected);
+        if (sorted) {
+          ASSERT_EQ(axis.by_bisection(x), expected);
+          ASSERT_EQ(axis.by_spacing_guess(x), expected);
+        }
       }
     }
   }
