@@ -124,6 +124,8 @@ class BinAxis {
   const double* breaks_;
   double shift_;
   int bins_;
+  // Set by choose_search(), which the constructor runs after these members
+  // have their initial values.
   double first_ = 0;
   double inverse_step_ = 0;
   Search search_;
