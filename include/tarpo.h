@@ -78,10 +78,13 @@ TARPO_API void empirfunc(const double* values, const double* sample, const int* 
  *   xSorted, ySorted (in, K doubles): grid lines and point coordinates;
  *   yIndex (in, K ints): position in ySorted of point j's second coordinate;
  *   gridSize: K; nQuery: m; copulaOut (out, m doubles).
- * A query outside the grid is reported on standard error as
+ * I = floor(u * N) and J = floor(v * N) (-2147483648 when the product is
+ * NaN, infinite or outside the int range); sample positions 1..max(I, J) are
+ * examined.  A query outside the grid is reported on standard error as
  * "Problem in I and J: I <I>   J <J>  " (no newline) and gets NaN; a query
- * whose examined positions meet a yIndex entry outside 0..K-1 gets NaN; with
- * K <= 2 every query gets NaN.  Nothing is read outside the three arrays. */
+ * that reads a yIndex entry outside 0..K-1 (right edge I = K-1, or interior)
+ * gets NaN; with K <= 2 every query gets NaN and nothing else is read or
+ * reported.  Nothing is read outside the three arrays.  No failure. */
 TARPO_API void interpcopR(const double* xSorted, const double* ySorted, const int* yIndex,
                           const int* gridSize, const double* uQuery, const double* vQuery,
                           const int* nQuery, double* copulaOut);
@@ -166,9 +169,12 @@ TARPO_API void empircop(int* nGrid, int* cellCounts, int* cumCounts);
  * whose whole parts agree, and writes for the k-th group the largest and
  * second largest heights into largest[k] and secondLargest[k] (G slots).
  * Unfilled entries keep the sentinels -9999 (first group) or -999 (later
- * groups).  *gapFlag is set to 1 when a group lands in a slot whose index
- * differs from its bin; it is never cleared.  The sixth argument is not read.
- * No failure. */
+ * groups); points after the G-th group are not read.  *gapFlag is set to 1
+ * when a later group lands in a slot whose index differs from its bin; it is
+ * never cleared.  A binCoord whose whole part is NaN or outside the int range
+ * has the bin -2147483648, which it does not lie in: it closes every remaining
+ * slot with -999.  G <= 0 reads and writes nothing.  The sixth argument is not
+ * read.  No failure. */
 TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, double* secondLargest,
                          int* nGroups, double* unused, int* nPoints, int* gapFlag);
 
