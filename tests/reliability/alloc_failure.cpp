@@ -73,7 +73,8 @@ Run run(const Scenario& scenario, long fail_at) {
 }
 
 bool same_doubles(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 bool same_outputs(const Outputs& a, const Outputs& b) {
@@ -273,6 +274,18 @@ std::vector<Scenario> scenarios() {
   };
 }
 
+// Installing handlers allocates; unloading the library must release all of it.
+void check_handlers_released_at_unload(const char* path) {
+  static int contexts[8];
+  const long before = fail_alloc::live_blocks();
+  for (int& context : contexts) lib.set_handler(record, &context);
+  lib.set_handler(nullptr, nullptr);
+  dlclose(host_library);
+  CHECK(fail_alloc::live_blocks() == before);
+  host_library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  CHECK(host_library != nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,5 +305,6 @@ int main(int argc, char** argv) {
   }
   lib.set_handler(nullptr, nullptr);
   std::printf("allocation failure points covered: %ld\n", total);
+  check_handlers_released_at_unload(argv[1]);
   return host_finish();
 }
