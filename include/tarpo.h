@@ -128,7 +128,10 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
  * tOut (out, count doubles): last iterate; status (out, count ints):
  * 0 step limit reached or unknown family, 1 step and residual below their
  * tolerances, 2 step below stepTol only, 3 stopped with the step not below
- * stepTol.  No failure, no console output. */
+ * stepTol.  Each step safeguards its Newton point into [0, 1]: below 0 it
+ * halves t, above 1 it goes halfway to 1.  count <= 0 writes nothing;
+ * maxIter <= 0 takes no step (t 0.5, status 0); theta is not used by 8 and 9.
+ * No failure, no console output. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,
@@ -179,7 +182,8 @@ TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, dou
                          int* nGroups, double* unused, int* nPoints, int* gapFlag);
 
 /* Generator derivatives: phi'(t) and phi''(t) of each family, evaluated as
- * written in closed form (IEEE results outside (0, 1) included).  The
+ * written in closed form, without simplification, so the ends follow IEEE
+ * arithmetic on that form (PhiPrimeBB3 at t = 1 is 0/0 = NaN).  The
  * argument order is (t, delta, theta). */
 TARPO_API double PhiPrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimePrimeBB1(double t, double delta, double theta);
@@ -206,7 +210,8 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
 /* getRandomW_B6: for each of `count` draws solves CondB6Prob(u[i], v[i], w) =
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
- * of inverseDerivPhiBB (0 means the step limit was reached). */
+ * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
+ * writes nothing.  No failure, no console output. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);
