@@ -4,7 +4,9 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo check deps format format-check tidy install clean
+FUZZ_TIME ?= 600
+
+.PHONY: all build demo check reliability fuzz-long deps format format-check tidy install clean
 
 all: build
 
@@ -23,6 +25,17 @@ deps:
 check: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	bash scripts/check-clang.sh
+	$(MAKE) reliability
+
+# Sanitizer builds, valgrind over the host tests, and a fixed fuzzing budget.
+reliability: build
+	JOBS=$(JOBS) bash scripts/sanitize.sh
+	bash scripts/valgrind.sh $(BUILD)
+	JOBS=$(JOBS) bash scripts/fuzz.sh
+
+# Fuzzes every target for FUZZ_TIME seconds (default 600) from a random seed.
+fuzz-long:
+	JOBS=$(JOBS) FUZZ_TIME=$(FUZZ_TIME) bash scripts/fuzz.sh
 
 format:
 	clang-format -i $$(bash scripts/sources.sh)
@@ -37,4 +50,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-clang
+	rm -rf $(BUILD) build-clang build-asan build-tsan build-fuzz

@@ -14,11 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::failures.clear();
   empircop(&n, counts.data(), cumulative.data());
   fuzz::require(fuzz::failures.count == 0, "empircop has no failure");
+  // Row prefix sums, then sums down each column, all in wrapping unsigned arithmetic.
+  std::unique_ptr<std::uint32_t[]> row(new std::uint32_t[counts.size()]);
   for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      std::uint32_t sum = 0;
-      for (int i = 0; i <= r; ++i)
-        for (int j = 0; j <= c; ++j) sum += static_cast<std::uint32_t>(counts[i * n + j]);
+    std::uint32_t sum = 0;
+    for (int c = 0; c < n; ++c)
+      row[r * n + c] = sum += static_cast<std::uint32_t>(counts[r * n + c]);
+  }
+  for (int c = 0; c < n; ++c) {
+    std::uint32_t sum = 0;
+    for (int r = 0; r < n; ++r) {
+      sum += row[r * n + c];
       fuzz::require(cumulative[r * n + c] == static_cast<int>(sum),
                     "empircop agrees with the wrapped sum");
     }

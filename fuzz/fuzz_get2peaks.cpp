@@ -12,11 +12,6 @@ long long bin_of(double coordinate) {
   return static_cast<long long>(whole);
 }
 
-struct Peaks {
-  std::unique_ptr<double[]> largest, second;
-  int flag;
-};
-
 void walk(const double* coord, const double* heights, int n, int slots, double* largest,
           double* second, int* flag) {
   if (slots <= 0) return;
@@ -72,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(fuzz::failures.count == 0, "get2peaks has no failure");
   fuzz::require(flag == want_flag, "get2peaks sets the gap flag as the walk does");
   for (std::size_t i = 0; i < largest.size(); ++i) {
-    fuzz::require(fuzz::same_bits(largest[i], want_largest[i]) &&
-                      fuzz::same_bits(second[i], want_second[i]),
-                  "get2peaks agrees with the walk");
+    fuzz::require(
+        fuzz::same_bits(largest[i], want_largest[i]) && fuzz::same_bits(second[i], want_second[i]),
+        "get2peaks agrees with the walk");
   }
   return 0;
 }

@@ -53,11 +53,16 @@ class Input {
   // A declared size: mostly 0..limit, sometimes zero, negative or INT_MIN.
   int size(int limit) {
     switch (byte() % 16) {
-      case 0: return INT_MIN;
-      case 1: return -1;
-      case 2: return -static_cast<int>(byte());
-      case 3: return 0;
-      default: return in_range(0, limit);
+      case 0:
+        return INT_MIN;
+      case 1:
+        return -1;
+      case 2:
+        return -static_cast<int>(byte());
+      case 3:
+        return 0;
+      default:
+        return in_range(0, limit);
     }
   }
 

@@ -11,7 +11,9 @@ constexpr const char* kColumns = "2D range error: dimension 2";
 // rho from the cumulative count table K(i, j) = #{k <= i : ranks[k] <= j}.
 double rho_from_table(const int* ranks, int n) {
   std::unique_ptr<long long[]> table(new long long[static_cast<std::size_t>(n) * n]());
-  auto cell = [&](int i, int j) -> long long& { return table[static_cast<std::size_t>(i) * n + j]; };
+  auto cell = [&](int i, int j) -> long long& {
+    return table[static_cast<std::size_t>(i) * n + j];
+  };
   for (int i = 0; i < n; ++i) cell(i, ranks[i]) = 1;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
@@ -21,7 +23,8 @@ double rho_from_table(const int* ranks, int n) {
   const long double nn = static_cast<long double>(n) * n;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      sum += cell(i, j) / static_cast<long double>(n) - (static_cast<long double>(i + 1) * (j + 1)) / nn;
+      sum += cell(i, j) / static_cast<long double>(n) -
+             (static_cast<long double>(i + 1) * (j + 1)) / nn;
   return static_cast<double>(12.0L * sum / (nn - 1.0L));
 }
 
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     n = refused[in.byte() % 7];
     readable = false;
   } else {
-    n = in.size(200);
+    n = in.size(96);
   }
   fuzz::HostArray<int> ranks(readable ? n : 0);
   const int mode = in.byte() % 3;

@@ -3,7 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  int n = in.size(400);
+  int n = in.size(160);  // beyond the merge threshold, small enough for the pairwise oracle
   fuzz::HostArray<int> ranks(n);
   const int spread = in.in_range(1, 64);
   const bool extremes = in.flag();

@@ -19,7 +19,7 @@ seed="${FUZZ_SEED:-1}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTARPO_BUILD_TESTS=OFF -DTARPO_BUILD_EXAMPLES=OFF \
-  -DTARPO_BUILD_FUZZERS=ON -DTARPO_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+  -DTARPO_BUILD_FUZZERS=ON -DTARPO_BUILD_BENCHMARKS=OFF -DTARPO_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers >/dev/null
 
 targets="${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')}"
@@ -28,7 +28,9 @@ mkdir -p "$build/artifacts" "$build/logs"
 if [ "${1:-}" = "--merge" ]; then
   for t in $targets; do
     mkdir -p "fuzz/corpus/$t" "$build/corpus/$t"
-    "$build/fuzz/$t" -merge=1 -max_len=1024 -close_fd_mask=3 "fuzz/corpus/$t" "$build/corpus/$t" \
+    # Edge coverage only: the committed seeds stay few and small.
+    "$build/fuzz/$t" -merge=1 -use_counters=0 -max_len=1024 -close_fd_mask=3 "fuzz/corpus/$t" \
+      "$build/corpus/$t" \
       2>"$build/logs/$t-merge.log"
   done
   exit 0

@@ -12,7 +12,7 @@ kinds=("$@")
 
 configure() {  # build-dir sanitizers
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc \
-    -DCMAKE_CXX_COMPILER=g++ -DTARPO_SANITIZE="$2" >/dev/null
+    -DCMAKE_CXX_COMPILER=g++ -DTARPO_BUILD_BENCHMARKS=OFF -DTARPO_SANITIZE="$2" >/dev/null
 }
 
 for kind in "${kinds[@]}"; do

@@ -202,7 +202,7 @@ typedef struct {
   int nQuery;
   double u[2], v[2];
   double expected[2];
-  const char* err; /* NULL: not checked */
+  const char* err;
 } interp_case;
 
 static void check_interpcopR(void) {
@@ -248,12 +248,12 @@ static void check_interpcopR(void) {
       {"yIndex too large", 5, {0, 1, 7, 3, 4}, 2, {0.5, 1.0}, {0.5, 1.0}, {1.0 / 3.0, NAN}, ""},
       {"yIndex negative", 5, {0, -1, 2, 3, 4}, 1, {0.5}, {0.5}, {NAN}, ""},
       {"yIndex INT_MIN", 5, {0, 1, 2, INT_MIN, 4}, 1, {1.0}, {1.0}, {NAN}, ""},
-      /* Without a grid step every query gets NaN. */
-      {"grid of 2", 2, {0, 1}, 1, {0.5}, {0.5}, {NAN}, NULL},
-      {"grid of 1", 1, {0}, 1, {0.5}, {0.5}, {NAN}, NULL},
-      {"grid of 0", 0, {0}, 1, {0.5}, {0.5}, {NAN}, NULL},
-      {"grid of -1", -1, {0}, 2, {0.5, 0.0}, {0.5, 0.0}, {NAN, NAN}, NULL},
-      {"grid of INT_MIN", INT_MIN, {0}, 1, {0.5}, {0.5}, {NAN}, NULL},
+      /* Without a grid step every query gets NaN, and nothing is reported. */
+      {"grid of 2", 2, {0, 1}, 1, {0.5}, {0.5}, {NAN}, ""},
+      {"grid of 1", 1, {0}, 1, {0.5}, {0.5}, {NAN}, ""},
+      {"grid of 0", 0, {0}, 1, {0.5}, {0.5}, {NAN}, ""},
+      {"grid of -1", -1, {0}, 2, {0.5, 0.0}, {0.5, 0.0}, {NAN, NAN}, ""},
+      {"grid of INT_MIN", INT_MIN, {0}, 1, {0.5}, {0.5}, {NAN}, ""},
   };
   for (int c = 0; c < COUNT(cases); ++c) {
     const interp_case* k = &cases[c];
@@ -444,7 +444,7 @@ typedef struct {
   int nPoints;
   int nGroups;
   double largest[3], second[3];
-  int flag; /* -1: either 0 or 1 */
+  int flag;
 } peaks_case;
 
 static void check_get2peaks(void) {
@@ -455,15 +455,17 @@ static void check_get2peaks(void) {
       {"no points", {0}, {0}, 0, 2, {-9999, -999}, {-9999, -999}, 0},
       {"points -1", {0}, {0}, -1, 2, {-9999, -999}, {-9999, -999}, 0},
       {"points INT_MIN", {0}, {0}, INT_MIN, 2, {-9999, -999}, {-9999, -999}, 0},
-      {"NaN coordinate", {NAN}, {5}, 1, 2, {-9999, -999}, {-9999, -999}, -1},
+      /* A whole part that is NaN or beyond the int range has the bin INT_MIN,
+       * which the point does not lie in: every remaining slot closes with -999. */
+      {"NaN coordinate", {NAN}, {5}, 1, 2, {-9999, -999}, {-9999, -999}, 1},
       {"coordinates beyond int",
        {-2147483648.5, 1e300, -INFINITY},
        {1, 2, 3},
        3,
        3,
-       {ANY_VALUE, ANY_VALUE, ANY_VALUE},
-       {ANY_VALUE, ANY_VALUE, ANY_VALUE},
-       -1},
+       {-9999, -999, -999},
+       {-9999, -999, -999},
+       1},
       /* The whole part INT_MAX is an int: its bin ends at 2^31 without overflow. */
       {"bin INT_MAX", {2147483647.5, 2147483647.9}, {7, 8}, 2, 1, {8}, {7}, 0},
       {"NaN height", {0.5, 0.6}, {NAN, 3}, 2, 1, {3}, {-9999}, 0},
@@ -485,7 +487,7 @@ static void check_get2peaks(void) {
     check_console(k->label, "", "");
     check_doubles(k->label, largest, k->largest, (int)length_of(k->nGroups));
     check_doubles(k->label, second, k->second, (int)length_of(k->nGroups));
-    CHECK(k->flag == -1 ? (flag == 0 || flag == 1) : flag == k->flag);
+    CHECK(flag == k->flag);
     free(coord);
     free(heights);
     free(largest);

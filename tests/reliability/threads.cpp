@@ -18,7 +18,7 @@ namespace {
 
 tarpo_routines lib;
 constexpr int kThreads = 8;
-constexpr int kRounds = 12;
+constexpr int kRounds = 40;
 constexpr int kFailuresPerRun = 3;
 
 bool same_doubles(const std::vector<double>& a, const std::vector<double>& b) {
