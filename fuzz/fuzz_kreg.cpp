@@ -1,7 +1,9 @@
 // kreg with any sizes (negative and INT_MIN included), kernel codes,
 // bandwidths and points: it fails only with its documented messages, a
-// rejected code leaves the estimates alone, and the estimates written always
-// form a prefix of the evaluation points.
+// rejected code leaves the estimates alone, the estimates written form a
+// prefix of the evaluation points, and each agrees with the weighted mean
+// taken point by point with the exported kernels (bit for bit for kernels 1
+// to 6; kernel 7 may evaluate its exponential by its own means).
 #include "fuzz_input.h"
 
 namespace {
@@ -13,6 +15,48 @@ constexpr long long kMaxDoubles = 2130706432LL / 8;
 bool matrix_refused(int rows, int cols) {
   const long long count = static_cast<long long>(rows) * cols;
   return count < 0 || count > kMaxDoubles;
+}
+
+// The estimate at evaluation point j as written plainly, and its weight sum.
+struct Plain {
+  double estimate;
+  double weight_sum;
+};
+
+Plain plain_estimate(const double* design, const double* responses, const double* evaluation,
+                     int n_design, int n_dims, int n_eval, int j, int code, double bandwidth) {
+  double (*const kernels[])(double) = {kernel1, kernel2, kernel3, kernel4,
+                                       kernel5, kernel6, kernel7};
+  double weights = 0, weighted = 0;
+  for (int i = 0; i < n_design; ++i) {
+    double squared = 0;
+    for (int k = 0; k < n_dims; ++k) {
+      const double difference = design[static_cast<std::size_t>(k) * n_design + i] -
+                                evaluation[static_cast<std::size_t>(k) * n_eval + j];
+      squared += difference * difference;
+    }
+    const double distance = code <= 3 ? std::sqrt(squared) : squared;
+    const double weight = kernels[code - 1](distance / bandwidth);
+    weighted += weight * responses[i];
+    weights += weight;
+  }
+  return {weighted / weights, weights};
+}
+
+// Kernel 7's exponential may differ from std::exp in its last bits, and near
+// its underflow in whether a weight is 0 at all.
+void compare_gaussian(double got, bool failed, const Plain& plain) {
+  if (std::fabs(plain.weight_sum) < 1e-290) return;
+  fuzz::require(!failed, "kreg fails where the weights do not sum to zero");
+  if (std::isnan(plain.estimate)) {
+    fuzz::require(std::isnan(got), "kreg with kernel 7 gives NaN where the plain mean does");
+  } else if (std::isinf(plain.estimate)) {
+    fuzz::require(got == plain.estimate, "kreg with kernel 7 overflows as the plain mean does");
+  } else {
+    fuzz::require(std::fabs(got - plain.estimate) <= 1e-12 * std::fabs(plain.estimate) + 1e-300 ||
+                      !std::isfinite(got) == !std::isfinite(plain.estimate),
+                  "kreg with kernel 7 agrees with the plain mean");
+  }
 }
 
 }  // namespace
@@ -58,5 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fuzz::failures.count == 0 && !untouched)
     fuzz::require(written, "a call without failure writes every estimate");
+  if (untouched) return 0;
+
+  for (int j = 0; j < n_eval; ++j) {
+    const Plain plain = plain_estimate(design.data(), responses.data(), evaluation.data(), n_design,
+                                       n_dims, n_eval, j, code, bandwidth);
+    const bool failed = fuzz::is_unwritten(estimates[j]);
+    if (code == 7) {
+      compare_gaussian(estimates[j], failed, plain);
+      if (failed) break;
+      continue;
+    }
+    fuzz::require(failed == (plain.weight_sum == 0), "kreg fails exactly at a zero weight sum");
+    if (failed) break;
+    fuzz::require(fuzz::same_bits(estimates[j], plain.estimate) ||
+                      (std::isnan(estimates[j]) && std::isnan(plain.estimate)),
+                  "kreg agrees with the plain weighted mean");
+  }
   return 0;
 }

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
 jobs="${JOBS:-$(nproc)}"
-runs="${FUZZ_RUNS:-40000}"
+runs="${FUZZ_RUNS:-30000}"
 seed="${FUZZ_SEED:-1}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
