@@ -8,7 +8,7 @@
 
 // The vectors never cross a call that is not inlined, so the note that their
 // calling convention depends on the instruction set does not concern us.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
