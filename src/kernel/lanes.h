@@ -13,6 +13,9 @@
 #endif
 
 namespace tarpo::kernel {
+// Each translation unit keeps its own copy: they are built for different
+// instruction sets.
+namespace {
 
 // Four doubles in one value: one ymm register with AVX2 or AVX-512, two xmm
 // by default.  A block of kLanes evaluation points is kVectors of them.
@@ -74,6 +77,7 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   return (p * power_of_two(half)) * power_of_two(rest);
 }
 
+}  // namespace
 }  // namespace tarpo::kernel
 
 #endif  // TARPO_KERNEL_LANES_H

@@ -30,6 +30,18 @@ struct RegressionProblem {
 // fails with the division-by-zero message after estimates[0..j) are written.
 void nadaraya_watson(int kernel_code, const RegressionProblem& problem);
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARPO_FUSED_GAUSSIAN 1
+// Whether the processor has AVX2 and fused multiply-add.
+bool fused_multiply_add_available();
+// The Gaussian sweep with an exponential built on fused multiply-adds; the
+// distances and the sums keep the arithmetic of the plain loop.  Only where
+// fused_multiply_add_available().
+void sweep_gaussian_fused(const RegressionProblem& problem);
+// exp(x[l]) for kLanes arguments by the same exponential, for its tests.
+void exp_fused(const double* x, double* result);
+#endif
+
 }  // namespace tarpo::kernel
 
 #endif  // TARPO_KERNEL_NADARAYA_WATSON_H
