@@ -37,13 +37,15 @@ std::int64_t merge_counting(const int* src, int* dst, std::size_t lo, std::size_
   std::size_t j = mid;
   std::size_t out = lo;
   std::int64_t count = 0;
+  // Branch-free: on random ranks the comparison is unpredictable.
   while (i < mid && j < hi) {
-    if (src[i] < src[j]) {
-      dst[out++] = src[i++];
-    } else {
-      count += static_cast<std::int64_t>(i - lo);
-      dst[out++] = src[j++];
-    }
+    const int left = src[i];
+    const int right = src[j];
+    const bool take_left = left < right;
+    dst[out++] = take_left ? left : right;
+    count += take_left ? 0 : static_cast<std::int64_t>(i - lo);
+    i += take_left;
+    j += !take_left;
   }
   while (i < mid) dst[out++] = src[i++];
   count += static_cast<std::int64_t>(hi - j) * static_cast<std::int64_t>(mid - lo);
