@@ -24,16 +24,9 @@ TARPO_VECTOR_VARIANTS void sweep_biweight(const RegressionProblem& p) { sweep<Bi
 TARPO_VECTOR_VARIANTS void sweep_triweight(const RegressionProblem& p) { sweep<Triweight>(p); }
 TARPO_VECTOR_VARIANTS void sweep_gaussian(const RegressionProblem& p) { sweep<Gaussian>(p); }
 
-void sweep_gaussian_best(const RegressionProblem& p) {
-#if defined(TARPO_FUSED_GAUSSIAN)
-  if (fused_multiply_add_available()) return sweep_gaussian_fused(p);
-#endif
-  sweep_gaussian(p);
-}
-
 }  // namespace
 
-void nadaraya_watson(int kernel_code, const RegressionProblem& problem) {
+void nadaraya_watson_portable(int kernel_code, const RegressionProblem& problem) {
   switch (kernel_code) {
     case 1:
       return sweep_box(problem);
@@ -48,10 +41,17 @@ void nadaraya_watson(int kernel_code, const RegressionProblem& problem) {
     case 6:
       return sweep_triweight(problem);
     case 7:
-      return sweep_gaussian_best(problem);
+      return sweep_gaussian(problem);
     default:
       return;
   }
+}
+
+void nadaraya_watson(int kernel_code, const RegressionProblem& problem) {
+#if defined(TARPO_FUSED_GAUSSIAN)
+  if (kernel_code == 7 && fused_multiply_add_available()) return sweep_gaussian_fused(problem);
+#endif
+  nadaraya_watson_portable(kernel_code, problem);
 }
 
 }  // namespace tarpo::kernel

@@ -30,6 +30,10 @@ struct RegressionProblem {
 // fails with the division-by-zero message after estimates[0..j) are written.
 void nadaraya_watson(int kernel_code, const RegressionProblem& problem);
 
+// The same, never with the fused-multiply-add exponential: what processors
+// without it run.
+void nadaraya_watson_portable(int kernel_code, const RegressionProblem& problem);
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TARPO_FUSED_GAUSSIAN 1
 // Whether the processor has AVX2 and fused multiply-add.
