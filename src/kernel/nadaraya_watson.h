@@ -3,8 +3,6 @@
 #ifndef TARPO_KERNEL_NADARAYA_WATSON_H
 #define TARPO_KERNEL_NADARAYA_WATSON_H
 
-#include <cstdint>
-
 namespace tarpo::kernel {
 
 // Evaluation points handled side by side.
@@ -21,7 +19,7 @@ struct RegressionProblem {
   int n_eval;
   double bandwidth;
   // kLanes x n_dims doubles for the coordinates of one block of evaluation
-  // points, or null: then the points are taken one at a time.
+  // points, or null: then each block's coordinates are read from eval's rows.
   double* lane_block;
 };
 
