@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_TIME ?= 600
 
-.PHONY: all build demo check reliability fuzz-long deps format format-check tidy install clean
+.PHONY: all build demo check reliability fuzz-long bench deps format format-check tidy install clean
 
 all: build
 
@@ -18,6 +18,12 @@ build: $(BUILD)/CMakeCache.txt
 
 demo: build
 	$(BUILD)/examples/tarpo_demo $(BUILD)/libTarpo.so
+
+# Timings on one core (the first one this process may use), beside a NumPy peer.
+BENCH_CORE ?= $(shell taskset -pc $$$$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+bench: build
+	taskset -c $(BENCH_CORE) $(BUILD)/bench/tarpo_benchmarks
+	OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c $(BENCH_CORE) /usr/bin/python3 bench/numpy_kreg.py
 
 deps:
 	bash scripts/install-deps.sh
