@@ -127,6 +127,7 @@ class HostArray {
   T* data() { return data_.get(); }
   std::size_t size() const { return length_; }
   T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
   T* begin() { return data_.get(); }
   T* end() { return data_.get() + length_; }
 
