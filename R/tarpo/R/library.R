@@ -90,17 +90,20 @@ tarpo_load <- function(path = NULL) {
     stop("'path' must name an existing shared library", call. = FALSE)
   path <- normalizePath(path)
   if (identical(path, state$path)) return(invisible(path))
-  tarpo_unload()
   dll <- dyn.load(path, local = TRUE, now = TRUE)
+  # The bridge moves its handler to the new library only once it has found the
+  # hook there; until then the library loaded before stays in use.
   attached <- .C(C_tarpo_r_attach, path = path, status = 0L)$status
   if (attached != 0L) {
     dyn.unload(path)
     stop(sprintf("%s is not a Tarpo library: it has no tarpo_set_error_handler", path),
          call. = FALSE)
   }
+  previous <- state$path
   state$path <- path
   state$dll <- dll
   state$symbols <- list()
+  if (!is.null(previous)) dyn.unload(previous)
   invisible(path)
 }
 

@@ -58,6 +58,18 @@ Sys.setenv(TARPO_LIBRARY = path)
 check_equal(tarpo_library_path(), normalizePath(path), "the loaded library")
 check_error(tarpo_load(missing_file), "'path' must name an existing shared library",
             "tarpo_load refuses a missing file")
+# A shared library without the error hook is refused, and the loaded one stays.
+maps <- readLines("/proc/self/maps")
+libm <- sub("^.* ", "", grep("/libm[.]so", maps, value = TRUE)[1])
+check_error(tarpo_load(libm), sprintf("%s is not a Tarpo library: it has no tarpo_set_error_handler",
+                                      normalizePath(libm)), "a library without the hook is refused")
+check_equal(tarpo_library_path(), normalizePath(path), "the library loaded before stays")
+check_error(rho_ranks(integer(0)), "2D range error: dimension 1",
+            "failures still arrive after a refused load")
+old_option <- options(tarpo.library = 3)
+check_error(locate(), "option 'tarpo.library' must be a single file path", "a bad option")
+options(old_option)
+# Every exported routine but error(char*), the destructor of Array_error and main.
 check_equal(nrow(tarpo_routines()), 32L, "the routine table holds every routine")
 
 # ---- Console lines on descriptors 1 and 2, seen from a child process.
