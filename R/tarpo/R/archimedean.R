@@ -76,12 +76,11 @@ cond_b6_prob <- function(u, v, w, outer_theta, inner_theta) {
   for (name in names(arguments)) arguments[[name]] <- double_vector(arguments[[name]], name)
   arguments <- recycled(arguments)
   ensure_loaded()
-  entry <- routine_entry("CondB6Prob")
   n <- length(arguments$u)
-  result <- .C(C_tarpo_r_cond, symbol = entry$symbol, n = n, u = arguments$u, v = arguments$v,
+  result <- .C(C_tarpo_r_cond, symbol = routine_symbols[["CondB6Prob"]], n = n, u = arguments$u, v = arguments$v,
                w = arguments$w, outer = arguments$outer_theta, inner = arguments$inner_theta,
                prob = double(n), deriv = double(n), NAOK = TRUE)
-  if (result$n < 0L) missing_symbol(entry)
+  if (result$n < 0L) missing_symbol("CondB6Prob")
   list(prob = result$prob, deriv = result$deriv)
 }
 

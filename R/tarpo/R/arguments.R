@@ -51,12 +51,13 @@ point_matrix <- function(x, name) {
 
 # Arguments of a vectorised routine: each of length 1 or of the longest length.
 recycled <- function(arguments) {
-  n <- if (any(lengths(arguments) == 0L)) 0L else max(lengths(arguments))
-  for (name in names(arguments)) {
-    size <- length(arguments[[name]])
-    if (size != 1L && size != n)
-      stop_argument(name, sprintf("has length %d; expected 1 or %d", size, n))
-  }
+  sizes <- lengths(arguments)
+  n <- if (any(sizes == 0L)) 0L else max(sizes)
+  if (all(sizes == n)) return(arguments)
+  wrong <- which(sizes != 1L & sizes != n)
+  if (length(wrong) > 0L)
+    stop_argument(names(arguments)[[wrong[[1L]]]],
+                  sprintf("has length %d; expected 1 or %d", sizes[[wrong[[1L]]]], n))
   lapply(arguments, rep_len, length.out = n)
 }
 

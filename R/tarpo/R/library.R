@@ -29,6 +29,8 @@ routine_table <- data.frame(
     rep("value1", 7), "host"),
   stringsAsFactors = FALSE)
 
+routine_symbols <- structure(routine_table$symbol, names = routine_table$routine)
+
 # The loaded library and the native symbols resolved so far (one per host routine).
 state <- new.env(parent = emptyenv())
 state$path <- NULL
@@ -128,21 +130,15 @@ ensure_loaded <- function() {
   if (is.null(state$path)) tarpo_load()
 }
 
-routine_entry <- function(routine) {
-  entry <- routine_table[routine_table$routine == routine, ]
-  if (nrow(entry) != 1L) stop(sprintf("unknown routine %s", routine), call. = FALSE)
-  entry
-}
 
 # The native symbol of a host routine, resolved once per loaded library.
 host_symbol <- function(routine) {
   ensure_loaded()
   symbol <- state$symbols[[routine]]
   if (is.null(symbol)) {
-    name <- routine_entry(routine)$symbol
-    symbol <- tryCatch(getNativeSymbolInfo(name, PACKAGE = state$dll),
+    symbol <- tryCatch(getNativeSymbolInfo(routine_symbols[[routine]], PACKAGE = state$dll),
                        error = function(e) NULL)
-    if (is.null(symbol)) missing_symbol(routine_entry(routine))
+    if (is.null(symbol)) missing_symbol(routine)
     state$symbols[[routine]] <- symbol
   }
   symbol
@@ -157,9 +153,13 @@ tarpo_error <- function(text, call) {
                  call = call))
 }
 
+# Room for the text of a failure; the bridge's buffer holds no more.
+failure_text_room <- strrep(" ", 511L)
+
 raise_recorded_failure <- function(call) {
-  taken <- .C(C_tarpo_r_take_failure, recorded = 0L, text = strrep(" ", 511L))
-  if (taken$recorded != 0L) stop(tarpo_error(taken$text, call))
+  if (.C(C_tarpo_r_failure_pending, pending = 0L)$pending == 0L) return(invisible())
+  taken <- .C(C_tarpo_r_take_failure, recorded = 0L, text = failure_text_room)
+  stop(tarpo_error(taken$text, call))
 }
 
 # Calls a host routine with .C and raises its failure, if any, as an R error of
@@ -178,21 +178,19 @@ call_host <- function(routine, ..., .call = NULL) {
 # or of their common length.
 call_value <- function(routine, arguments) {
   ensure_loaded()
-  entry <- routine_entry(routine)
-  arity <- match(entry$kind, c("value1", "value2", "value3"))
+  arity <- length(arguments)
   arguments <- recycled(arguments)
   n <- length(arguments[[1L]])
-  while (length(arguments) < 3L) arguments <- c(arguments, list(0))
-  result <- .C(C_tarpo_r_value, symbol = entry$symbol, arity = arity, n = n,
-               a = arguments[[1L]], b = arguments[[2L]], c = arguments[[3L]],
-               out = double(n), NAOK = TRUE)
-  if (result$n < 0L) missing_symbol(entry)
+  result <- .C(C_tarpo_r_value, symbol = routine_symbols[[routine]], arity = arity, n = n,
+               a = arguments[[1L]], b = if (arity >= 2L) arguments[[2L]] else 0,
+               c = if (arity >= 3L) arguments[[3L]] else 0, out = double(n), NAOK = TRUE)
+  if (result$n < 0L) missing_symbol(routine)
   result$out
 }
 
-missing_symbol <- function(entry) {
-  stop(sprintf("%s has no symbol %s (routine %s)", state$path, entry$symbol, entry$routine),
-       call. = FALSE)
+missing_symbol <- function(routine) {
+  stop(sprintf("%s has no symbol %s (routine %s)", state$path, routine_symbols[[routine]],
+               routine), call. = FALSE)
 }
 
 .onUnload <- function(libpath) {

@@ -83,6 +83,9 @@ static void tarpo_r_detach(void) { detach(); }
 
 static void tarpo_r_clear_failure(void) { failure_recorded = 0; }
 
+/* The cheap test after every call; the text is fetched only when there is one. */
+static void tarpo_r_failure_pending(int* pending) { *pending = failure_recorded; }
+
 /* Takes (and clears) the recorded failure: *recorded becomes 1 and the text is
  * copied into text[0], within the length of the string R passed there. */
 static void tarpo_r_take_failure(int* recorded, char** text) {
@@ -137,6 +140,7 @@ static const R_CMethodDef c_methods[] = {
     {"tarpo_r_attach", (DL_FUNC)&tarpo_r_attach, 2, NULL},
     {"tarpo_r_detach", (DL_FUNC)&tarpo_r_detach, 0, NULL},
     {"tarpo_r_clear_failure", (DL_FUNC)&tarpo_r_clear_failure, 0, NULL},
+    {"tarpo_r_failure_pending", (DL_FUNC)&tarpo_r_failure_pending, 1, NULL},
     {"tarpo_r_take_failure", (DL_FUNC)&tarpo_r_take_failure, 2, NULL},
     {"tarpo_r_value", (DL_FUNC)&tarpo_r_value, 7, NULL},
     {"tarpo_r_cond", (DL_FUNC)&tarpo_r_cond, 9, NULL},
