@@ -31,6 +31,10 @@ whole_numbers <- function(x, name) {
 }
 
 integer_vector <- function(x, name) {
+  if (is.integer(x) && !is.object(x)) {
+    if (anyNA(x)) stop_argument(name, "must not contain NA")
+    return(as.vector(x))
+  }
   as.integer(whole_numbers(x, name))
 }
 
