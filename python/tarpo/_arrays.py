@@ -82,12 +82,16 @@ def same_length(name_a, a, name_b, b):
                          f"{a.shape[0]} and {b.shape[0]}")
 
 
+def _listing(names):
+    return names[0] if len(names) == 1 else f"{', '.join(names[:-1])} and {names[-1]}"
+
+
 def broadcast_shape(arrays, names):
     try:
         return np.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
         shapes = ", ".join(f"{n} {a.shape}" for n, a in zip(names, arrays))
-        raise ValueError(f"{' and '.join(names)} cannot be broadcast together: "
+        raise ValueError(f"{_listing(names)} cannot be broadcast together: "
                          f"{shapes}") from None
 
 
@@ -98,7 +102,7 @@ def broadcast_vectors(values, names):
     shape = broadcast_shape(arrays, names)
     size = int(np.prod(shape))
     if size > INT32_MAX:
-        raise ValueError(f"{' and '.join(names)} broadcast to {size} elements; the library "
+        raise ValueError(f"{_listing(names)} broadcast to {size} elements; the library "
                          f"takes at most {INT32_MAX}")
     flat = [np.ascontiguousarray(np.broadcast_to(a, shape).reshape(-1)) for a in arrays]
     return shape, flat
