@@ -145,7 +145,9 @@ def elementwise(function, arguments, names, outputs=1):
     results."""
     arrays = [real_array(a, n) for a, n in zip(arguments, names)]
     broadcast_shape(arrays, names)
-    results = np.frompyfunc(function, len(arrays), outputs)(*arrays)
+    # The IEEE result is the documented one: no warnings for NaN or overflow.
+    with np.errstate(all="ignore"):
+        results = np.frompyfunc(function, len(arrays), outputs)(*arrays)
     if outputs == 1:
         return np.asarray(results, dtype=np.float64)[()]
     return tuple(np.asarray(r, dtype=np.float64)[()] for r in results)

@@ -80,10 +80,14 @@ def test_layouts_and_dtypes_of_the_input_give_the_same_estimates():
     variants = [
         (np.asfortranarray(design), responses, np.asfortranarray(evaluation)),
         (wide[:, ::2][:, :2], np.repeat(responses, 2)[::2], evaluation[::-1][::-1]),
-        (design.T.copy().T, responses.astype(np.float32).astype(np.float64), evaluation),
+        (design.T.copy().T, responses.tolist(), evaluation.tolist()),
     ]
     for variant in variants:
         np.testing.assert_array_equal(tarpo.kreg(*variant, 7, 0.5), expected)
+    single = design.astype(np.float32)
+    np.testing.assert_array_equal(tarpo.kreg(single, responses, evaluation, 7, 0.5),
+                                  tarpo.kreg(single.astype(np.float64), responses, evaluation, 7,
+                                             0.5))
     integers = np.arange(12).reshape(6, 2)
     np.testing.assert_array_equal(tarpo.kreg(integers, np.arange(6), integers[:2], 7, 4.0),
                                   tarpo.kreg(integers.astype(float), np.arange(6.0),
