@@ -78,10 +78,13 @@ TARPO_API void empirfunc(const double* values, const double* sample, const int* 
  *   xSorted, ySorted (in, K doubles): grid lines and point coordinates;
  *   yIndex (in, K ints): position in ySorted of point j's second coordinate;
  *   gridSize: K; nQuery: m; copulaOut (out, m doubles).
- * A query outside the grid is reported on standard error as
+ * I = floor(u * N) and J = floor(v * N) (-2147483648 when the product is
+ * NaN, infinite or outside the int range); sample positions 1..max(I, J) are
+ * examined.  A query outside the grid is reported on standard error as
  * "Problem in I and J: I <I>   J <J>  " (no newline) and gets NaN; a query
- * whose examined positions meet a yIndex entry outside 0..K-1 gets NaN; with
- * K <= 2 every query gets NaN.  Nothing is read outside the three arrays. */
+ * that reads a yIndex entry outside 0..K-1 (right edge I = K-1, or interior)
+ * gets NaN; with K <= 2 every query gets NaN and nothing else is read or
+ * reported.  Nothing is read outside the three arrays.  No failure. */
 TARPO_API void interpcopR(const double* xSorted, const double* ySorted, const int* yIndex,
                           const int* gridSize, const double* uQuery, const double* vQuery,
                           const int* nQuery, double* copulaOut);
@@ -125,7 +128,10 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
  * tOut (out, count doubles): last iterate; status (out, count ints):
  * 0 step limit reached or unknown family, 1 step and residual below their
  * tolerances, 2 step below stepTol only, 3 stopped with the step not below
- * stepTol.  No failure, no console output. */
+ * stepTol.  Each step safeguards its Newton point into [0, 1]: below 0 it
+ * halves t, above 1 it goes halfway to 1.  count <= 0 writes nothing;
+ * maxIter <= 0 takes no step (t 0.5, status 0); theta is not used by 8 and 9.
+ * No failure, no console output. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,
@@ -166,14 +172,18 @@ TARPO_API void empircop(int* nGrid, int* cellCounts, int* cumCounts);
  * whose whole parts agree, and writes for the k-th group the largest and
  * second largest heights into largest[k] and secondLargest[k] (G slots).
  * Unfilled entries keep the sentinels -9999 (first group) or -999 (later
- * groups).  *gapFlag is set to 1 when a group lands in a slot whose index
- * differs from its bin; it is never cleared.  The sixth argument is not read.
- * No failure. */
+ * groups); points after the G-th group are not read.  *gapFlag is set to 1
+ * when a later group lands in a slot whose index differs from its bin; it is
+ * never cleared.  A binCoord whose whole part is NaN or outside the int range
+ * has the bin -2147483648, which it does not lie in: it closes every remaining
+ * slot with -999.  G <= 0 reads and writes nothing.  The sixth argument is not
+ * read.  No failure. */
 TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, double* secondLargest,
                          int* nGroups, double* unused, int* nPoints, int* gapFlag);
 
 /* Generator derivatives: phi'(t) and phi''(t) of each family, evaluated as
- * written in closed form (IEEE results outside (0, 1) included).  The
+ * written in closed form, without simplification, so the ends follow IEEE
+ * arithmetic on that form (PhiPrimeBB3 at t = 1 is 0/0 = NaN).  The
  * argument order is (t, delta, theta). */
 TARPO_API double PhiPrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimePrimeBB1(double t, double delta, double theta);
@@ -200,7 +210,8 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
 /* getRandomW_B6: for each of `count` draws solves CondB6Prob(u[i], v[i], w) =
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
- * of inverseDerivPhiBB (0 means the step limit was reached). */
+ * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
+ * writes nothing.  No failure, no console output. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);

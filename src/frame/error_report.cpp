@@ -1,7 +1,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "frame/boundary.h"
 #include "tarpo.h"
@@ -9,17 +8,27 @@
 namespace tarpo::frame {
 namespace {
 
-// One installed (handler, context) pair.  Installed pairs are never changed or
-// freed while the process runs, so a reader that loaded the pointer can always
-// use it; each keeps the pair it replaced reachable through `previous`.
-struct HandlerSlot {
+// The installed (handler, context) pair: the library's only process-wide state.
+// A sequence lock keeps the two words consistent without allocating: a writer
+// makes the sequence odd while it stores, and a reader retries when the
+// sequence was odd or moved while it read.  All accesses are atomic.
+std::atomic<unsigned> handler_sequence{0};
+std::atomic<tarpo_error_handler> installed_handler{nullptr};
+std::atomic<void*> installed_context{nullptr};
+
+struct InstalledHandler {
   tarpo_error_handler handler;
   void* context;
-  const HandlerSlot* previous;
 };
 
-// The library's only process-wide state.
-std::atomic<const HandlerSlot*> installed_handler{nullptr};
+InstalledHandler load_installed_handler() {
+  for (;;) {
+    const unsigned before = handler_sequence.load();
+    if ((before & 1U) != 0) continue;  // a writer is between its two stores
+    const InstalledHandler seen{installed_handler.load(), installed_context.load()};
+    if (handler_sequence.load() == before) return seen;
+  }
+}
 
 void report_on_stderr(const char* message) {
   const std::size_t length = std::strlen(message);
@@ -30,9 +39,9 @@ void report_on_stderr(const char* message) {
 }  // namespace
 
 void report_failure(const char* message) noexcept {
-  const HandlerSlot* slot = installed_handler.load(std::memory_order_acquire);
-  if (slot != nullptr && slot->handler != nullptr) {
-    slot->handler(message, slot->context);
+  const InstalledHandler installed = load_installed_handler();
+  if (installed.handler != nullptr) {
+    installed.handler(message, installed.context);
   } else {
     report_on_stderr(message);
   }
@@ -41,14 +50,17 @@ void report_failure(const char* message) noexcept {
 }  // namespace tarpo::frame
 
 extern "C" void tarpo_set_error_handler(tarpo_error_handler handler, void* context) {
-  using tarpo::frame::HandlerSlot;
-  using tarpo::frame::installed_handler;
-  const HandlerSlot* current = installed_handler.load(std::memory_order_acquire);
-  if (handler == nullptr && (current == nullptr || current->handler == nullptr)) return;
-  auto* slot = new (std::nothrow) HandlerSlot{handler, context, current};
-  if (slot == nullptr) return;  // no memory: the previous setting stays
-  while (!installed_handler.compare_exchange_weak(current, slot, std::memory_order_acq_rel,
-                                                  std::memory_order_acquire)) {
-    slot->previous = current;
+  using namespace tarpo::frame;
+  unsigned sequence = handler_sequence.load();
+  // Writers take turns: only the one that turns an even sequence odd may store.
+  for (;;) {
+    if ((sequence & 1U) != 0) {
+      sequence = handler_sequence.load();
+    } else if (handler_sequence.compare_exchange_weak(sequence, sequence + 1)) {
+      break;
+    }
   }
+  installed_handler.store(handler);
+  installed_context.store(context);
+  handler_sequence.store(sequence + 2);
 }

@@ -125,7 +125,7 @@ typedef struct {
   int calls;
 } host_recorded_error;
 
-static void host_record_error(const char* message, void* context) {
+static inline void host_record_error(const char* message, void* context) {
   host_recorded_error* record = (host_recorded_error*)context;
   snprintf(record->message, sizeof record->message, "%s", message);
   ++record->calls;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/array2d.h"
@@ -61,6 +63,44 @@ TEST_F(Guard, HandlerCanBeReplacedAndRestored) {
             "tarpo: Division by zero in the kernel computation. \ntarpo: no newline\n");
   EXPECT_EQ(other.messages, std::vector<std::string>{"to other"});
   EXPECT_TRUE(recorder.messages.empty());
+}
+
+// Each handler checks that it was called with its own context: a torn
+// (handler, context) pair would hand one handler the other's context.
+struct Tagged {
+  std::atomic<int> calls{0};
+  std::atomic<int> mismatches{0};
+};
+Tagged first_tag;
+Tagged second_tag;
+void first_handler(const char*, void* context) {
+  ++first_tag.calls;
+  if (context != &first_tag) ++first_tag.mismatches;
+}
+void second_handler(const char*, void* context) {
+  ++second_tag.calls;
+  if (context != &second_tag) ++second_tag.mismatches;
+}
+
+TEST(HandlerSetting, PairStaysConsistentWhileAnotherThreadSwapsIt) {
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    for (int i = 0; !done; ++i) {
+      if (i % 2 == 0) {
+        tarpo_set_error_handler(first_handler, &first_tag);
+      } else {
+        tarpo_set_error_handler(second_handler, &second_tag);
+      }
+    }
+  });
+  tarpo_set_error_handler(first_handler, &first_tag);
+  for (int i = 0; i < 20000; ++i) tarpo::frame::guarded([] { tarpo::frame::fail("swap"); });
+  done = true;
+  swapper.join();
+  tarpo_set_error_handler(nullptr, nullptr);
+  EXPECT_EQ(first_tag.calls + second_tag.calls, 20000);
+  EXPECT_EQ(first_tag.mismatches, 0);
+  EXPECT_EQ(second_tag.mismatches, 0);
 }
 
 }  // namespace

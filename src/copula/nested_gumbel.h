@@ -1,0 +1,57 @@
+// The conditional distribution of the third variable of a nested Gumbel
+// copula given the first two, and its derivative in the third.
+//
+//   C2(u, v)    = exp(-((-ln u)^ti + (-ln v)^ti)^(1/ti))
+//   C3(u, v, w) = exp(-[(-ln C2(u, v))^to + (-ln w)^to]^(1/to))
+//   P(W <= w | u, v) = d2C3/du dv / d2C2/du dv
+#ifndef TARPO_COPULA_NESTED_GUMBEL_H
+#define TARPO_COPULA_NESTED_GUMBEL_H
+
+#include <cmath>
+
+#include "copula/newton_solver.h"
+
+namespace tarpo::copula {
+
+// What depends on the conditioning pair and the parameters only: formed once
+// per draw, then evaluated at every iterate w.
+struct NestedGumbelPair {
+  double outer;  // to
+  double inner;  // ti
+  double x;      // X = ((-ln u)^ti + (-ln v)^ti)^(1/ti), so exp(-X) = C2(u, v)
+  double p;      // P = X^to
+
+  static constexpr bool kSolvable = true;
+
+  // P(W <= w | u, v) and its derivative in w.  The order and form of the
+  // terms are those of the closed form; at w = 1, G = 0 and the value is 1 up
+  // to rounding.
+  ValueAndSlope operator()(double w) const {
+    const double to = outer;
+    const double ti = inner;
+    const double minus_log_w = -std::log(w);
+    const double g = std::pow(minus_log_w, to);
+    const double t = p + g;
+    const double l = std::pow(t, 1 / to);  // exp(-L) = C3(u, v, w)
+    const double e = std::exp(x - l);
+    const double x_pow = std::pow(x, to - 2);
+    const double prob = e * std::pow(t, 1 / to - 2) * x_pow * x *
+                        ((ti - 1) * t - (to - 1) * g + p * l) / (x + ti - 1);
+    const double q = std::pow(minus_log_w, to - 1);
+    const double n = (l + to - 1) * (ti - 1) * t + std::pow(t, 2 / to) * p + 2 * (to - 1) * p * l +
+                     to * (to - 1) * p - (to - 1) * l * g - (to - 1) * (to - 1) * g;
+    const double prob_deriv = q * e * std::pow(t, 1 / to - 3) * x_pow * x * n / (w * (x + ti - 1));
+    return {prob, prob_deriv};
+  }
+};
+
+inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inner) {
+  const double a = std::pow(-std::log(u), inner);
+  const double b = std::pow(-std::log(v), inner);
+  const double x = std::pow(a + b, 1 / inner);
+  return {outer, inner, x, std::pow(x, outer)};
+}
+
+}  // namespace tarpo::copula
+
+#endif  // TARPO_COPULA_NESTED_GUMBEL_H
