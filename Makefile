@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo check deps format format-check tidy install clean
+.PHONY: all build demo check bench deps format format-check tidy install clean
 
 all: build
 
@@ -16,6 +16,12 @@ build: $(BUILD)/CMakeCache.txt
 
 demo: build
 	$(BUILD)/examples/tarpo_demo $(BUILD)/libTarpo.so
+
+# Timings on one core (the first one this process may use), beside a NumPy peer.
+BENCH_CORE ?= $(shell taskset -pc $$$$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+bench: build
+	taskset -c $(BENCH_CORE) $(BUILD)/bench/tarpo_benchmarks
+	OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c $(BENCH_CORE) /usr/bin/python3 bench/numpy_kreg.py
 
 deps:
 	bash scripts/install-deps.sh
