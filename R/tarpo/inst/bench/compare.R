@@ -31,9 +31,9 @@ rows <- list(
        best_of(cor(x, y, method = "kendall"), 1L)),
   list("Spearman's rho, n = 5000", best_of(spearman_rho(x, y)),
        best_of(cor(x, y, method = "spearman"))),
-  list("step assignment, 1e6 in 1e6", best_of(empirical_steps(values, sorted)),
+  list("step assignment, 1e6 in 1e6", best_of(empirfunc(values, sorted)),
        best_of(findInterval(values, sorted))),
-  list("cumulative counts, 1000 x 1000", best_of(copula_counts(cells)),
+  list("cumulative counts, 1000 x 1000", best_of(empircop(cells)),
        best_of(t(apply(apply(cells, 2, cumsum), 1, cumsum)))),
   list("Gaussian kernel regression, 3000 x 2000", best_of(kernel_regression(design, responses, grid, bandwidth = 0.01)),
        best_of(nadaraya_watson_r(design, responses, grid, 0.01))))
