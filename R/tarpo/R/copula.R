@@ -60,27 +60,29 @@ tau_ec <- function(ranks) {
 }
 
 # The 0-based ranks of y in the order of x, as rho_EC and tau_EC take them.
-# Ties in x keep their order of appearance; tied y values get equal (smallest)
-# ranks, which the routines treat by their own conventions.
-ranks_of_pairs <- function(x, y, caller) {
+# Ties are broken against concordance, as in the Python package: pairs tied in
+# x are ordered by descending y, and pairs tied in y get ranks in the reverse
+# of their x order.  The ranks are always a permutation, and every tied pair
+# counts as discordant.
+ranks_of_pairs <- function(x, y) {
   x <- double_vector(x, "x")
   y <- double_vector(y, "y")
   same_length(x, y, "x", "y")
   check_no_na(x, "x")
   check_no_na(y, "y")
-  if (anyDuplicated(x) || anyDuplicated(y))
-    warning(sprintf(paste0("%s: 'x' or 'y' has ties; the result follows the library's ",
-                           "conventions for tied ranks and differs from cor()"), caller),
-            call. = FALSE)
-  as.integer(rank(y, ties.method = "min")[order(x)] - 1L)
+  y_by_x <- y[order(x, -y)]
+  positions <- seq_along(y_by_x)
+  ranks <- integer(length(y_by_x))
+  ranks[order(y_by_x, -positions)] <- positions - 1L
+  ranks
 }
 
 # Kendall's tau of two samples; equals cor(x, y, method = "kendall") without ties.
-kendall_tau <- function(x, y) tau_ec(ranks_of_pairs(x, y, "kendall_tau"))
+kendall_tau <- function(x, y) tau_ec(ranks_of_pairs(x, y))
 
 # Spearman's rho of two samples; equals cor(x, y, method = "spearman") without
 # ties.  The library's count table limits n to 23079.
-spearman_rho <- function(x, y) rho_ec(ranks_of_pairs(x, y, "spearman_rho"))
+spearman_rho <- function(x, y) rho_ec(ranks_of_pairs(x, y))
 
 # jointDensity: adds the points (x[i], y[i]) into an m x m histogram over the
 # breaks (m + 1 of them per coordinate) shifted down by x_shift and y_shift.

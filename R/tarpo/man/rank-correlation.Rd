@@ -32,9 +32,12 @@ tau_ec(ranks)
   \code{kendall_tau} and \code{spearman_rho} pass the 0-based ranks of
   \code{y} in the order of \code{x}.  Without ties they equal
   \code{cor(x, y, method = "kendall")} and \code{cor(x, y, method =
-  "spearman")}.  With ties they warn: ties in \code{x} keep their order of
-  appearance, tied \code{y} values get equal (smallest) ranks, which tau
-  counts as discordant pairs.
+  "spearman")}.  Ties are broken against concordance, as in the Python
+  package: pairs tied in \code{x} are ordered by descending \code{y}, and
+  pairs tied in \code{y} get ranks in the reverse of their \code{x} order.
+  The ranks are always a permutation, so every tied pair counts as discordant,
+  and with ties the values differ from those of \code{cor()}, which corrects
+  for them.
 }
 \value{A single number.}
 \examples{

@@ -95,11 +95,26 @@ for (n in c(2L, 25L, 500L)) {
   check_equal(spearman_rho(x, y), cor(x, y, method = "spearman"),
               sprintf("spearman_rho against cor(), n = %d", n), tolerance = 1e-12)
 }
-ties <- tryCatch(kendall_tau(c(1, 2, 2), c(1, 1, 3)), warning = function(w) conditionMessage(w))
-check(is.character(ties) && grepl("ties", ties), "tied data gives a warning")
-# Ranks 0, 0, 2: the tied pair counts -1 and the two others +1.
-check_equal(suppressWarnings(kendall_tau(c(1, 2, 3), c(5, 5, 6))), 1 / 3,
-            "tied y values count as discordant")
+# Ties are broken against concordance: every tied pair counts as discordant.
+tie_cases <- list(
+  list(x = c(1, 2, 3), y = c(5, 5, 6), tau = 1 / 3, rho = 0.5),
+  list(x = c(1, 1, 2), y = c(1, 2, 3), tau = 1 / 3, rho = 0.5),
+  list(x = c(1, 2, 3, 4), y = c(7, 7, 7, 7), tau = -1, rho = -1),
+  list(x = c(2, 2, 2), y = c(1, 2, 3), tau = -1, rho = -1))
+for (case in tie_cases) {
+  label <- sprintf("ties in (%s) and (%s)", paste(case$x, collapse = ", "),
+                   paste(case$y, collapse = ", "))
+  check_equal(kendall_tau(case$x, case$y), case$tau, paste("kendall_tau,", label))
+  check_equal(spearman_rho(case$x, case$y), case$rho, paste("spearman_rho,", label),
+              tolerance = 1e-15)
+}
+# Against a direct count: concordant minus all other pairs over all pairs.
+x <- round(rnorm(60))
+y <- round(x + rnorm(60))
+pairs <- combn(60, 2)
+concordant <- sign(x[pairs[1, ]] - x[pairs[2, ]]) * sign(y[pairs[1, ]] - y[pairs[2, ]]) > 0
+check_equal(kendall_tau(x, y), (2 * sum(concordant) - ncol(pairs)) / ncol(pairs),
+            "kendall_tau with many ties against a pair count", tolerance = 1e-14)
 
 # ---- joint_density against findInterval-based counts.
 histogram_oracle <- function(x, y, x_breaks, y_breaks, x_shift, y_shift) {
