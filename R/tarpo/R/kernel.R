@@ -55,8 +55,8 @@ nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, n
     stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
                  names[[1L]], ncol(design)), call. = FALSE)
   # R's matrices are column after column, the layout the routine reads.
-  result <- call_host("kreg", designPoints = as.double(design), responses = responses,
-                      evalPoints = as.double(eval_points),
+  result <- call_host("kreg", designPoints = design, responses = responses,
+                      evalPoints = eval_points,
                       estimates = rep(NA_real_, nrow(eval_points)), nDesign = nrow(design),
                       nDims = ncol(design), nEval = nrow(eval_points), kernelCode = code,
                       bandwidth = bandwidth, .call = call)
