@@ -50,9 +50,11 @@ old <- setwd(file.path(tree, "build", "sub"))
 check_equal(normalizePath(locate()), normalizePath(file.path(tree, "build", "libTarpo.so")),
             "the build tree is found from a subdirectory")
 setwd(tempdir())
-e <- error_of(locate())
-check(!is.null(e) && grepl("^cannot find libTarpo.so", conditionMessage(e)),
-      "no library anywhere gives an error that says where it looked")
+if (!any(file.exists(tarpo:::build_tree_candidates()))) {
+  e <- error_of(locate())
+  check(!is.null(e) && grepl("^cannot find libTarpo.so", conditionMessage(e)),
+        "no library anywhere gives an error that says where it looked")
+}
 setwd(old)
 Sys.setenv(TARPO_LIBRARY = path)
 check_equal(tarpo_library_path(), normalizePath(path), "the loaded library")
