@@ -10,7 +10,7 @@ library="$build/libTarpo.so"
 status=0
 for host in "$build"/tests/host_* "$build"/tests/reliability/reliability_bad_inputs \
   "$build"/examples/tarpo_demo; do
-  [ -x "$host" ] || continue
+  [ -f "$host" ] && [ -x "$host" ] || continue
   printf 'valgrind %s ... ' "$(basename "$host")"
   if valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
     --errors-for-leak-kinds=definite,indirect --track-origins=yes \
