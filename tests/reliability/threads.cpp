@@ -74,17 +74,17 @@ Workload::Workload(int index) : n(20 + 7 * index), parameter(1.5 + 0.25 * index)
 Results Workload::run() const {
   Results r;
   auto add = [&r](double value) { r.doubles.push_back(value); };
-  const int four = 4, sixteen = 16, five = 5;
+  const int grid_size = 5, n_queries = 5;
 
   std::vector<int> steps(n, -1);
   lib.empirfunc(values.data(), sample.data(), &n, &n, steps.data());
   std::vector<int> cum(16, -1);
-  int side = four;
+  int side = 4;  // a 4 x 4 table of counts
   lib.empircop(&side, const_cast<int*>(cells.data()), cum.data());
 
   std::vector<double> copula(5, -1.0);
-  lib.interpcopR(grid_lines.data(), grid_lines.data(), y_index.data(), &five, queries.data(),
-                 queries.data(), &five, copula.data());
+  lib.interpcopR(grid_lines.data(), grid_lines.data(), y_index.data(), &grid_size, queries.data(),
+                 queries.data(), &n_queries, copula.data());
 
   double rho = -9.0, tau = -9.0, failed_rho = -9.0, empty_rho = -9.0;
   const int zero = 0;
@@ -123,7 +123,7 @@ Results Workload::run() const {
 
   const int n_design = 25, dims = 2, n_eval = 6, no_dims = 0;
   std::vector<double> estimates(n_eval, -1.0), failed(n_eval, -1.0);
-  const double bandwidth = 0.3 + 0.01 * sixteen;
+  const double bandwidth = 0.3 + 0.02 * parameter;
   for (int code = 1; code <= 7; ++code) {
     lib.kreg(design.data(), responses.data(), evaluation.data(), estimates.data(), &n_design, &dims,
              &n_eval, &code, &bandwidth);
