@@ -1,0 +1,78 @@
+// Arithmetic on kLanes doubles at once, in the compiler's generic vectors.
+#ifndef TARPO_KERNEL_LANES_H
+#define TARPO_KERNEL_LANES_H
+
+#include <cstdint>
+
+#include "kernel/nadaraya_watson.h"
+
+// The vectors never cross a call that is not inlined, so the note that their
+// calling convention depends on the instruction set does not concern us.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace tarpo::kernel {
+
+// Four doubles in one value: one ymm register with AVX2 or AVX-512, two xmm
+// by default.  A block of kLanes evaluation points is kVectors of them.
+inline constexpr int kWidth = 4;
+inline constexpr int kVectors = kLanes / kWidth;
+static_assert(kLanes % kWidth == 0);
+using Lanes = double __attribute__((vector_size(kWidth * sizeof(double))));
+using LaneBits = std::uint64_t __attribute__((vector_size(kWidth * sizeof(double))));
+using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double))));
+
+[[gnu::always_inline]] inline Lanes splat(double value) { return Lanes{} + value; }
+
+[[gnu::always_inline]] inline Lanes select(LaneMask mask, Lanes yes, Lanes no) {
+  return reinterpret_cast<Lanes>((mask & reinterpret_cast<LaneMask>(yes)) |
+                                 (~mask & reinterpret_cast<LaneMask>(no)));
+}
+
+// exp(x) of every lane from arithmetic alone: within 2 ulp of the correctly
+// rounded value for every x, subnormal, zero and infinite results included;
+// NaN gives NaN.
+[[gnu::always_inline]] inline Lanes exp_approx(Lanes x) {
+  // Outside [-746, 710] the result is 0 or infinity, and the clamp keeps the
+  // exponent arithmetic below in range.  A NaN passes both selects.
+  x = select(x < -746.0, splat(-746.0), x);
+  x = select(x > 710.0, splat(710.0), x);
+  // Adding 1.5 * 2^52 rounds to an integer, which then sits in the low bits.
+  constexpr double kShifter = 0x1.8p52;
+  constexpr double kLog2e = 1.4426950408889634074;
+  const Lanes n = (x * kLog2e + kShifter) - kShifter;
+  // ln 2 in two parts; n * kLn2Hi is exact and so is x - n * kLn2Hi.
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  const Lanes r = (x - n * kLn2Hi) - n * kLn2Lo;  // |r| <= 0.347
+  // Taylor series to r^13 (truncation error below 5e-18), its tail summed by
+  // Estrin's scheme to keep the chain of dependent operations short.
+  const Lanes r2 = r * r;
+  const Lanes r4 = r2 * r2;
+  const Lanes t01 = r * (1.0 / 6.0) + 0.5;
+  const Lanes t23 = r * (1.0 / 120.0) + 1.0 / 24.0;
+  const Lanes t45 = r * (1.0 / 5040.0) + 1.0 / 720.0;
+  const Lanes t67 = r * (1.0 / 362880.0) + 1.0 / 40320.0;
+  const Lanes t89 = r * (1.0 / 39916800.0) + 1.0 / 3628800.0;
+  const Lanes t1011 = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+  const Lanes t03 = t23 * r2 + t01;
+  const Lanes t47 = t67 * r2 + t45;
+  const Lanes t811 = t1011 * r2 + t89;
+  const Lanes tail = (t811 * r4 + t47) * r4 + t03;
+  const Lanes p = 1.0 + (r + r2 * tail);
+  // 2^n in two normal factors, so that only the last product rounds, and only
+  // when the result is subnormal or overflows.
+  const Lanes half = (n * 0.5 + kShifter) - kShifter;
+  const Lanes rest = n - half;
+  const auto power_of_two = [](Lanes m) {
+    constexpr std::uint64_t kShifterBits = 0x4338000000000000u;
+    const LaneBits bits = reinterpret_cast<LaneBits>(m + kShifter);
+    return reinterpret_cast<Lanes>((bits - kShifterBits + 1023u) << 52);
+  };
+  return (p * power_of_two(half)) * power_of_two(rest);
+}
+
+}  // namespace tarpo::kernel
+
+#endif  // TARPO_KERNEL_LANES_H

@@ -1,0 +1,35 @@
+// The Nadaraya-Watson sums of kreg: vectorised across evaluation points, so
+// that each point's sums still run over the design points in ascending order.
+#ifndef TARPO_KERNEL_NADARAYA_WATSON_H
+#define TARPO_KERNEL_NADARAYA_WATSON_H
+
+#include <cstdint>
+
+namespace tarpo::kernel {
+
+// Evaluation points handled side by side.
+inline constexpr int kLanes = 8;
+
+// Design and evaluation points one row per point, coordinates side by side.
+struct RegressionProblem {
+  const double* design;     // n_design x n_dims
+  const double* responses;  // n_design
+  const double* eval;       // n_eval x n_dims
+  double* estimates;        // n_eval, written in ascending order
+  int n_design;
+  int n_dims;
+  int n_eval;
+  double bandwidth;
+  // kLanes x n_dims doubles for the coordinates of one block of evaluation
+  // points, or null: then the points are taken one at a time.
+  double* lane_block;
+};
+
+// Writes estimates[0..n_eval) in order with the kernel of `kernel_code`
+// (1 to 7; the caller has rejected any other).  A zero weight sum at point j
+// fails with the division-by-zero message after estimates[0..j) are written.
+void nadaraya_watson(int kernel_code, const RegressionProblem& problem);
+
+}  // namespace tarpo::kernel
+
+#endif  // TARPO_KERNEL_NADARAYA_WATSON_H

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "kernel/lanes.h"
+#include "tarpo.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+struct KernelCase {
+  double x;
+  double expected[7];
+};
+
+TEST(Kernels, ValuesSupportsAndNaN) {
+  const double below_one = std::nextafter(1.0, 0.0);
+  const double s = 1.5;  // 1 - (-0.5)
+  const KernelCase cases[] = {
+      {0.0, {0, 0, 0, 1, 1, 1, 1}},
+      {-0.0, {0, 0, 0, 1, 1, 1, 1}},
+      {0.5, {0.5, std::cos(0.7853981625), 0.5, 0.5, 0.25, 0.125, std::exp(-0.25)}},
+      {1.0, {0, 0, 0, 0, 0, 0, std::exp(-0.5)}},
+      {-0.5, {0, 0, 0, s, s * s, s * s * s, std::exp(0.25)}},
+      {2.0, {0, 0, 0, 0, 0, 0, std::exp(-1.0)}},
+      {kInf, {0, 0, 0, 0, 0, 0, 0}},
+      {-kInf, {0, 0, 0, kInf, kInf, kInf, kInf}},
+      {kNaN, {0, 0, 0, 0, 0, 0, kNaN}},
+      {below_one,
+       {0.5, std::cos(1.570796325 * below_one), 1.0 - below_one, 1.0 - below_one,
+        (1.0 - below_one) * (1.0 - below_one),
+        (1.0 - below_one) * (1.0 - below_one) * (1.0 - below_one), std::exp(-0.5 * below_one)}},
+  };
+  double (*const kernels[])(double) = {kernel1, kernel2, kernel3, kernel4,
+                                       kernel5, kernel6, kernel7};
+  for (const KernelCase& c : cases) {
+    for (int k = 0; k < 7; ++k) {
+      SCOPED_TRACE(testing::Message() << "kernel" << k + 1 << "(" << c.x << ")");
+      EXPECT_TRUE(same(kernels[k](c.x), c.expected[k])) << kernels[k](c.x);
+    }
+  }
+}
+
+TEST(Kernels, CosineStaysPositiveUpToItsEdge) {
+  const double edge = kernel2(std::nextafter(1.0, 0.0));
+  EXPECT_GT(edge, 1.7e-9);
+  EXPECT_LT(edge, 1.9e-9);
+}
+
+// Distance in units in the last place between two finite doubles of one sign.
+std::int64_t ulps_between(double a, double b) {
+  std::int64_t ia;
+  std::int64_t ib;
+  std::memcpy(&ia, &a, sizeof ia);
+  std::memcpy(&ib, &b, sizeof ib);
+  return ia > ib ? ia - ib : ib - ia;
+}
+
+tarpo::kernel::Lanes lanes_of(const double* x) {
+  tarpo::kernel::Lanes v;
+  for (int l = 0; l < tarpo::kernel::kWidth; ++l) v[l] = x[l];
+  return v;
+}
+
+// The vectorised exponential against long double expl rounded to double, which
+// is the correctly rounded value except in rare near-halfway cases.
+TEST(VectorExp, WithinTwoUlpOverTheWholeRange) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> wide(-750.0, 712.0);
+  std::uniform_real_distribution<double> narrow(-2.0, 2.0);
+  std::int64_t worst = 0;
+  constexpr int kWidth = tarpo::kernel::kWidth;
+  for (int trial = 0; trial < 400000; ++trial) {
+    double x[kWidth];
+    for (double& v : x) v = trial % 2 == 0 ? wide(random) : narrow(random);
+    const tarpo::kernel::Lanes y = tarpo::kernel::exp_approx(lanes_of(x));
+    for (int l = 0; l < kWidth; ++l) {
+      const auto expected = static_cast<double>(std::exp(static_cast<long double>(x[l])));
+      if (std::isinf(expected)) {
+        ASSERT_GT(y[l], 1.7e308) << x[l];  // at the overflow edge either is within the bound
+        continue;
+      }
+      const std::int64_t ulps = ulps_between(y[l], expected);
+      worst = ulps > worst ? ulps : worst;
+      ASSERT_LE(ulps, 2) << "exp(" << x[l] << ") = " << y[l] << ", expected " << expected;
+    }
+  }
+  RecordProperty("worst_ulps", static_cast<int>(worst));
+}
+
+TEST(VectorExp, SpecialArguments) {
+  const double x[] = {0.0, -0.0, -kInf, kInf, kNaN, -746.0, -745.0, 709.0, 710.0, -1e300, 1e300};
+  const double expected[] = {1.0,  1.0, 0.0, kInf, kNaN, 0.0, std::exp(-745.0), std::exp(709.0),
+                             kInf, 0.0, kInf};
+  constexpr int kWidth = tarpo::kernel::kWidth;
+  constexpr int kCount = sizeof x / sizeof x[0];
+  for (int first = 0; first < kCount; first += kWidth) {
+    double block[kWidth] = {};
+    for (int l = 0; l < kWidth && first + l < kCount; ++l) block[l] = x[first + l];
+    const tarpo::kernel::Lanes y = tarpo::kernel::exp_approx(lanes_of(block));
+    for (int l = 0; l < kWidth && first + l < kCount; ++l) {
+      SCOPED_TRACE(testing::Message() << "exp(" << x[first + l] << ")");
+      if (std::isnan(expected[first + l]) || std::isinf(expected[first + l]) ||
+          expected[first + l] == 0.0) {
+        EXPECT_TRUE(same(y[l], expected[first + l])) << y[l];
+      } else {
+        EXPECT_LE(ulps_between(y[l], expected[first + l]), 2) << y[l];
+      }
+    }
+  }
+}
+
+}  // namespace
