@@ -1,0 +1,258 @@
+"""Finding libTarpo, declaring every exported routine once, and turning the
+library's failure reports into Python exceptions."""
+
+import ctypes
+import ctypes.util
+import os
+import threading
+from pathlib import Path
+
+import numpy as np
+from numpy.ctypeslib import ndpointer
+
+__all__ = ["TarpoError", "LibraryNotFoundError", "routine", "call", "library_path"]
+
+LIBRARY_FILE = "libTarpo.so"
+
+
+class TarpoError(RuntimeError):
+    """A routine of the library gave up.
+
+    The routine abandoned its computation and returned; outputs it had
+    written before the failure are lost with the call (the wrapper returns
+    nothing).  ``message`` is the library's text, exactly as it reported it
+    (for example ``"2D range error: dimension 2"`` or
+    ``"Division by zero in the kernel computation. \\n"``); ``routine`` is
+    the name of the library routine that failed.
+    """
+
+    def __init__(self, message, routine):
+        super().__init__(message)
+        self.message = message
+        self.routine = routine
+
+    def __str__(self):
+        return f"{self.routine}: {self.message.rstrip()}"
+
+
+TarpoError.__module__ = "tarpo"
+
+
+class LibraryNotFoundError(OSError):
+    """No loadable libTarpo was found; the message lists every place tried."""
+
+
+LibraryNotFoundError.__module__ = "tarpo"
+
+
+# ---- The signature table: every exported routine, declared once ----------
+
+_int = ctypes.c_int32
+_double = ctypes.c_double
+_int_at = ctypes.POINTER(ctypes.c_int32)  # one 32-bit integer, by address
+_double_at = ctypes.POINTER(ctypes.c_double)  # one double, by address
+_unread = ctypes.c_void_p  # an argument the routine never reads: None
+_doubles = ndpointer(np.float64, ndim=1, flags="C_CONTIGUOUS")
+_ints = ndpointer(np.int32, ndim=1, flags="C_CONTIGUOUS")
+_doubles_out = ndpointer(np.float64, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
+_ints_out = ndpointer(np.int32, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+
+_D3 = (_double, _double, _double)
+_D2 = (_double, _double)
+
+# name: (symbol, result type, argument types)
+SIGNATURES = {
+    "tarpo_set_error_handler": ("tarpo_set_error_handler", None, (ERROR_HANDLER, ctypes.c_void_p)),
+    # empirical copula toolkit
+    "empirfunc": ("empirfunc", None, (_doubles, _doubles, _int_at, _int_at, _ints_out)),
+    "empircop": ("_Z8empircopPiS_S_", None, (_int_at, _ints, _ints_out)),
+    "interpcopR": (
+        "interpcopR",
+        None,
+        (_doubles, _doubles, _ints, _int_at, _doubles, _doubles, _int_at, _doubles_out),
+    ),
+    "rho_EC": ("rho_EC", None, (_unread, _unread, _ints, _int_at, _double_at)),
+    "tau_EC": ("tau_EC", None, (_unread, _unread, _ints, _int_at, _double_at)),
+    "jointDensity": (
+        "jointDensity",
+        None,
+        (_doubles, _doubles, _int_at, _doubles, _doubles, _int_at, _unread, _doubles_out,
+         _double_at, _double_at),
+    ),
+    "get2peaks": (
+        "_Z9get2peaksPdS_S_S_PiS_S0_S0_",
+        None,
+        (_doubles, _doubles, _doubles_out, _doubles_out, _int_at, _unread, _int_at, _int_at),
+    ),
+    # Archimedean copula families
+    "PhiPrimeBB1": ("_Z11PhiPrimeBB1ddd", _double, _D3),
+    "PhiPrimePrimeBB1": ("_Z16PhiPrimePrimeBB1ddd", _double, _D3),
+    "PhiPrimeBB2": ("_Z11PhiPrimeBB2ddd", _double, _D3),
+    "PhiPrimePrimeBB2": ("_Z16PhiPrimePrimeBB2ddd", _double, _D3),
+    "PhiPrimeBB3": ("_Z11PhiPrimeBB3ddd", _double, _D3),
+    "PhiPrimePrimeBB3": ("_Z16PhiPrimePrimeBB3ddd", _double, _D3),
+    "PhiPrimeBB6": ("_Z11PhiPrimeBB6ddd", _double, _D3),
+    "PhiPrimePrimeBB6": ("_Z16PhiPrimePrimeBB6ddd", _double, _D3),
+    "PhiPrimeBB7": ("_Z11PhiPrimeBB7ddd", _double, _D3),
+    "PhiPrimePrimeBB7": ("_Z16PhiPrimePrimeBB7ddd", _double, _D3),
+    "PhiPrimeGumbel": ("_Z14PhiPrimeGumbeldd", _double, _D2),
+    "PhiPrimePrimeGumbel": ("_Z19PhiPrimePrimeGumbeldd", _double, _D2),
+    "KCGumbel": ("_Z8KCGumbeldd", _double, _D2),
+    "PrimeKCGumbel": ("_Z13PrimeKCGumbeldd", _double, _D2),
+    "inverseDerivPhiBB": (
+        "inverseDerivPhiBB",
+        None,
+        (_doubles, _int_at, _double_at, _double_at, _doubles_out, _int_at, _double_at,
+         _double_at, _int_at, _ints_out),
+    ),
+    "CondB6Prob": (
+        "_Z10CondB6ProbdddddPdS_",
+        None,
+        (_double, _double, _double, _double, _double, _double_at, _double_at),
+    ),
+    "getRandomW_B6": (
+        "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_",
+        None,
+        (_doubles, _int_at, _doubles, _doubles, _double_at, _double_at, _doubles_out,
+         _double_at, _double_at, _int_at, _ints_out),
+    ),
+    # kernel regression
+    "kernel1": ("_Z7kernel1d", _double, (_double,)),
+    "kernel2": ("_Z7kernel2d", _double, (_double,)),
+    "kernel3": ("_Z7kernel3d", _double, (_double,)),
+    "kernel4": ("_Z7kernel4d", _double, (_double,)),
+    "kernel5": ("_Z7kernel5d", _double, (_double,)),
+    "kernel6": ("_Z7kernel6d", _double, (_double,)),
+    "kernel7": ("_Z7kernel7d", _double, (_double,)),
+    "kreg": (
+        "kreg",
+        None,
+        (_doubles, _doubles, _doubles, _doubles_out, _int_at, _int_at, _int_at, _int_at,
+         _double_at),
+    ),
+}
+
+
+# ---- Finding the library ---------------------------------------------------
+
+def _candidates():
+    """(where, path) pairs in search order; TARPO_LIBRARY is handled apart."""
+    package_dir = Path(__file__).resolve().parent
+    for name in (LIBRARY_FILE, LIBRARY_FILE + ".0"):
+        yield "next to the package", package_dir / name
+    # python/tarpo/ inside a checkout: the build tree is <checkout>/build.
+    yield "build tree", package_dir.parent.parent / "build" / LIBRARY_FILE
+    system = ctypes.util.find_library("Tarpo")
+    for name in dict.fromkeys(filter(None, (system, LIBRARY_FILE + ".0", LIBRARY_FILE))):
+        yield "system library path", name
+
+
+def _open(path):
+    return ctypes.CDLL(str(path), mode=ctypes.RTLD_LOCAL)
+
+
+def _find_and_open():
+    explicit = os.environ.get("TARPO_LIBRARY")
+    if explicit:
+        try:
+            return _open(explicit), explicit
+        except OSError as reason:
+            raise LibraryNotFoundError(
+                f"TARPO_LIBRARY={explicit} could not be loaded: {reason}") from None
+    tried = ["  TARPO_LIBRARY: not set"]
+    for where, path in _candidates():
+        if isinstance(path, Path) and not path.is_file():
+            tried.append(f"  {where}: {path} (no such file)")
+            continue
+        try:
+            return _open(path), str(path)
+        except OSError as reason:
+            tried.append(f"  {where}: {path} ({reason})")
+    raise LibraryNotFoundError(
+        f"{LIBRARY_FILE} was not found. Looked in, in this order:\n" + "\n".join(tried)
+        + "\nBuild it (make in the checkout) or set TARPO_LIBRARY to its path.")
+
+
+# ---- Failure capture ------------------------------------------------------
+
+# The handler runs on the failing call's thread, before the routine returns
+# to ctypes, so a thread-local slot holds exactly that call's message.
+_captured = threading.local()
+
+
+def _capture_failure(message, _context):
+    _captured.message = message.decode("utf-8", "replace") if message is not None else ""
+
+
+# Kept for the module's lifetime: the library holds its address.
+_HANDLER = ERROR_HANDLER(_capture_failure)
+
+
+class _Library:
+    def __init__(self, handle, path):
+        self.path = path
+        self.routines = {name: self._bind(handle, path, name, signature)
+                         for name, signature in SIGNATURES.items()}
+        self.routines["tarpo_set_error_handler"](_HANDLER, None)
+
+    @staticmethod
+    def _bind(handle, path, name, signature):
+        symbol, restype, argtypes = signature
+        try:
+            function = getattr(handle, symbol)
+        except AttributeError:
+            def missing(*_arguments):
+                raise LibraryNotFoundError(f"{path} does not export {name} ({symbol})")
+            return missing
+        function.restype = restype
+        function.argtypes = argtypes
+        return function
+
+
+_library = None
+_loading = threading.Lock()
+
+
+def _loaded():
+    global _library
+    if _library is None:
+        with _loading:
+            if _library is None:
+                _library = _Library(*_find_and_open())
+    return _library
+
+
+def library_path():
+    """Load the library if needed and return the path it was loaded from.
+
+    Returns
+    -------
+    str
+        The path or name given to the loader.
+
+    Raises
+    ------
+    LibraryNotFoundError
+        When no candidate could be loaded; the message lists every place
+        looked at: ``TARPO_LIBRARY``, next to the package, the build tree of
+        the checkout, and the system's library path.
+    """
+    return _loaded().path
+
+
+def routine(name):
+    """The ctypes function of a library routine, by its C name."""
+    return _loaded().routines[name]
+
+
+def call(name, *arguments):
+    """Call a host routine and raise TarpoError if it reported a failure."""
+    function = _loaded().routines[name]
+    _captured.message = None
+    function(*arguments)
+    message = _captured.message
+    if message is not None:
+        _captured.message = None
+        raise TarpoError(message, name)

@@ -1,0 +1,227 @@
+"""Archimedean generator derivatives, their Newton inversion, and conditional
+simulation in the nested Gumbel (B6) copula."""
+
+import ctypes
+
+import numpy as np
+
+from . import _arrays as A
+from ._library import call, routine
+from ._values import value_routine
+
+__all__ = [
+    "phi_prime_bb1", "phi_prime_prime_bb1", "phi_prime_bb2", "phi_prime_prime_bb2",
+    "phi_prime_bb3", "phi_prime_prime_bb3", "phi_prime_bb6", "phi_prime_prime_bb6",
+    "phi_prime_bb7", "phi_prime_prime_bb7", "phi_prime_gumbel", "phi_prime_prime_gumbel",
+    "kc_gumbel", "prime_kc_gumbel", "inverse_deriv_phi_bb", "cond_b6_prob", "get_random_w_b6",
+    "FAMILIES", "OUTCOMES",
+]
+
+#: Family names accepted by :func:`inverse_deriv_phi_bb`, with their codes.
+FAMILIES = {"bb1": 1, "bb2": 2, "bb3": 3, "bb6": 6, "bb7": 7, "gumbel": 8, "gumbel_kendall": 9}
+
+#: Outcome codes of the Newton solvers.
+OUTCOMES = {
+    0: "step limit reached",
+    1: "last step below step_tol and last residual below residual_tol",
+    2: "last step below step_tol, last residual not below residual_tol",
+    3: "stopped with the last step not below step_tol",
+}
+
+_UNVALIDATED = """  Nothing is validated: for t outside (0, 1), or
+    parameters that make no copula, the IEEE result of the closed form is
+    returned, infinities and NaN included."""
+
+_BB = ("t", "delta", "theta")
+_GUMBEL = ("t", "delta")
+
+
+def _generator(c_name, python_name, parameters, formula):
+    return value_routine(c_name, python_name, parameters, formula, _UNVALIDATED)
+
+
+phi_prime_bb1 = _generator("PhiPrimeBB1", "phi_prime_bb1", _BB,
+                           "phi'(t) of the BB1 generator (t^-theta - 1)^delta")
+phi_prime_prime_bb1 = _generator("PhiPrimePrimeBB1", "phi_prime_prime_bb1", _BB,
+                                 "phi''(t) of the BB1 generator")
+phi_prime_bb2 = _generator("PhiPrimeBB2", "phi_prime_bb2", _BB,
+                           "phi'(t) of the BB2 generator exp(delta (t^-theta - 1)) - 1")
+phi_prime_prime_bb2 = _generator("PhiPrimePrimeBB2", "phi_prime_prime_bb2", _BB,
+                                 "phi''(t) of the BB2 generator")
+phi_prime_bb3 = _generator("PhiPrimeBB3", "phi_prime_bb3", _BB,
+                           "phi'(t) of the BB3 generator exp(delta (-log t)^theta) - 1")
+phi_prime_prime_bb3 = _generator("PhiPrimePrimeBB3", "phi_prime_prime_bb3", _BB,
+                                 "phi''(t) of the BB3 generator")
+phi_prime_bb6 = _generator("PhiPrimeBB6", "phi_prime_bb6", _BB,
+                           "phi'(t) of the BB6 generator (-log(1 - (1 - t)^theta))^delta")
+phi_prime_prime_bb6 = _generator("PhiPrimePrimeBB6", "phi_prime_prime_bb6", _BB,
+                                 "phi''(t) of the BB6 generator")
+phi_prime_bb7 = _generator("PhiPrimeBB7", "phi_prime_bb7", _BB,
+                           "phi'(t) of the BB7 generator (1 - (1 - t)^theta)^-delta - 1")
+phi_prime_prime_bb7 = _generator("PhiPrimePrimeBB7", "phi_prime_prime_bb7", _BB,
+                                 "phi''(t) of the BB7 generator")
+phi_prime_gumbel = _generator("PhiPrimeGumbel", "phi_prime_gumbel", _GUMBEL,
+                              "phi'(t) of the Gumbel generator (-log t)^delta")
+phi_prime_prime_gumbel = _generator("PhiPrimePrimeGumbel", "phi_prime_prime_gumbel", _GUMBEL,
+                                    "phi''(t) of the Gumbel generator")
+kc_gumbel = _generator("KCGumbel", "kc_gumbel", _GUMBEL,
+                       "Kendall function K(t) = t - t log(t) / delta of the Gumbel family")
+prime_kc_gumbel = _generator("PrimeKCGumbel", "prime_kc_gumbel", _GUMBEL,
+                             "K'(t) = 1 - (log(t) + 1) / delta of the Gumbel family")
+
+
+def _family_code(family):
+    if isinstance(family, str):
+        try:
+            return FAMILIES[family.lower()]
+        except KeyError:
+            raise ValueError(f"family {family!r} is none of {', '.join(FAMILIES)}") from None
+    code = A.int_scalar(family, "family")
+    if code not in FAMILIES.values():
+        raise ValueError(f"family code {code} names no family; use one of "
+                         f"{sorted(FAMILIES.values())}")
+    return code
+
+
+def _solver_settings(step_tol, residual_tol, max_iter):
+    return (A.double_at(A.real_scalar(step_tol, "step_tol")),
+            A.double_at(A.real_scalar(residual_tol, "residual_tol")),
+            A.int_at(A.int_scalar(max_iter, "max_iter")))
+
+
+def inverse_deriv_phi_bb(targets, family, delta, theta=None, *, step_tol=1e-10,
+                         residual_tol=1e-10, max_iter=100):
+    """Solve g(t) = target for each target (``inverseDerivPhiBB``).
+
+    g is the generator derivative phi' of the family (codes 1 to 8), or the
+    Gumbel Kendall function K (code 9), and the solver is a safeguarded
+    Newton iteration on [0, 1].  The first target starts at t = 0.5 and each
+    later one at the previous result, so the order of `targets` matters
+    (sorted targets converge fastest).
+
+    Parameters
+    ----------
+    targets : array_like of float
+        Any shape; solved in C order.
+    family : int or str
+        1 ``"bb1"``, 2 ``"bb2"``, 3 ``"bb3"``, 6 ``"bb6"``, 7 ``"bb7"``,
+        8 ``"gumbel"`` (g = phi'), 9 ``"gumbel_kendall"`` (g = K).
+    delta : float
+        First family parameter.
+    theta : float
+        Second family parameter; required for the BB families, not used by
+        8 and 9.
+    step_tol, residual_tol : float, optional
+        Tolerances on the last step and the last residual.
+    max_iter : int, optional
+        Most Newton steps per target.
+
+    Returns
+    -------
+    t : ndarray of float64, the shape of `targets`
+        The last iterate of each solve.
+    status : ndarray of int32, the shape of `targets`
+        Outcome codes, see :data:`OUTCOMES`: 0 step limit reached, 1 both
+        tolerances met, 2 step below step_tol only, 3 stopped with the step
+        not below step_tol.
+    """
+    code = _family_code(family)
+    if theta is None:
+        if code not in (8, 9):
+            raise ValueError(f"theta is required for family {family!r}")
+        theta = 0.0
+    targets = A.real_array(targets, "targets")
+    shape = targets.shape
+    flat = np.ascontiguousarray(targets.reshape(-1))
+    t = np.full(flat.size, np.nan)
+    status = np.zeros(flat.size, dtype=np.int32)
+    call("inverseDerivPhiBB", flat, A.int_at(flat.size), A.double_at(A.real_scalar(delta, "delta")),
+         A.double_at(A.real_scalar(theta, "theta")), t, A.int_at(code),
+         *_solver_settings(step_tol, residual_tol, max_iter), status)
+    return t.reshape(shape), status.reshape(shape)
+
+
+def _cond_b6(function):
+    prob = ctypes.c_double()
+    deriv = ctypes.c_double()
+    prob_at, deriv_at = ctypes.byref(prob), ctypes.byref(deriv)
+
+    def one(u, v, w, outer, inner):
+        function(u, v, w, outer, inner, prob_at, deriv_at)
+        return prob.value, deriv.value
+
+    return one
+
+
+def cond_b6_prob(u, v, w, outer_theta, inner_theta):
+    """Conditional distribution of W given (U, V) in the nested Gumbel copula
+    (``CondB6Prob``).
+
+    The inner parameter joins U and V, the outer one joins that pair with W.
+
+    Parameters
+    ----------
+    u, v : array_like of float
+        Conditioning values in (0, 1).
+    w : array_like of float
+        Where P(W <= w | U = u, V = v) is evaluated, in (0, 1].
+    outer_theta, inner_theta : array_like of float
+        Outer and inner Gumbel parameters (a copula for
+        ``inner_theta >= outer_theta >= 1``; not validated).
+
+    Returns
+    -------
+    prob : ndarray of float64
+        P(W <= w | U = u, V = v).
+    density : ndarray of float64
+        Its derivative in w, the conditional density.
+
+    Notes
+    -----
+    Arguments broadcast like a ufunc's; the wrapper calls the library once
+    per element through ctypes, so it suits arrays of moderate size.
+    """
+    # One pair of result cells per call: each thread gets its own.
+    one = _cond_b6(routine("CondB6Prob"))
+    return A.elementwise(one, (u, v, w, outer_theta, inner_theta),
+                         ("u", "v", "w", "outer_theta", "inner_theta"), outputs=2)
+
+
+def get_random_w_b6(targets, u, v, outer_theta, inner_theta, *, step_tol=1e-10,
+                    residual_tol=1e-10, max_iter=100):
+    """Conditional draws of W given (U, V) in the nested Gumbel copula
+    (``getRandomW_B6``).
+
+    For each draw solves ``cond_b6_prob(u, v, w, ...)[0] == target`` for w by
+    a safeguarded Newton iteration from w = 0.5.  Uniform random targets
+    give draws of W conditional on the pairs.
+
+    Parameters
+    ----------
+    targets : array_like of float
+        Target probabilities.
+    u, v : array_like of float
+        Conditioning values; broadcast with `targets` (one pair for many
+        targets is fine).
+    outer_theta, inner_theta : float
+        Outer and inner Gumbel parameters, shared by all draws.
+    step_tol, residual_tol : float, optional
+        Tolerances on the last step and the last residual.
+    max_iter : int, optional
+        Most Newton steps per draw.
+
+    Returns
+    -------
+    w : ndarray of float64, the broadcast shape
+    status : ndarray of int32, the broadcast shape
+        Outcome codes as for :func:`inverse_deriv_phi_bb` (see
+        :data:`OUTCOMES`).
+    """
+    shape, (targets, u, v) = A.broadcast_vectors((targets, u, v), ("targets", "u", "v"))
+    w = np.full(targets.size, np.nan)
+    status = np.zeros(targets.size, dtype=np.int32)
+    call("getRandomW_B6", targets, A.int_at(targets.size), u, v,
+         A.double_at(A.real_scalar(outer_theta, "outer_theta")),
+         A.double_at(A.real_scalar(inner_theta, "inner_theta")), w,
+         *_solver_settings(step_tol, residual_tol, max_iter), status)
+    return w.reshape(shape), status.reshape(shape)
