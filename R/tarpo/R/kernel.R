@@ -1,0 +1,62 @@
+# The kernels and the Nadaraya-Watson kernel regression.
+
+# Kernel names and their codes.  Codes 1 to 3 weigh the distance divided by
+# the bandwidth, codes 4 to 7 the squared distance divided by the bandwidth.
+kernel_codes <- c(box = 1L, cosine = 2L, triangular = 3L, epanechnikov = 4L, biweight = 5L,
+                  triweight = 6L, gaussian = 7L)
+
+kernel_box <- function(x) value_routine("kernel1", x = x)
+kernel_cosine <- function(x) value_routine("kernel2", x = x)
+kernel_triangular <- function(x) value_routine("kernel3", x = x)
+kernel_epanechnikov <- function(x) value_routine("kernel4", x = x)
+kernel_biweight <- function(x) value_routine("kernel5", x = x)
+kernel_triweight <- function(x) value_routine("kernel6", x = x)
+kernel_gaussian <- function(x) value_routine("kernel7", x = x)
+
+kernel_code <- function(kernel) {
+  if (is.character(kernel)) {
+    if (length(kernel) != 1L || !(kernel %in% names(kernel_codes)))
+      stop_argument("kernel", paste0("must be one of ", paste(names(kernel_codes), collapse = ", "),
+                                     " or a code from 1 to 7"))
+    return(kernel_codes[[kernel]])
+  }
+  code <- integer_scalar(kernel, "kernel")
+  if (code < 1L || code > 7L) stop_argument("kernel", "must be a kernel code from 1 to 7")
+  code
+}
+
+# kreg: the Nadaraya-Watson estimate at the rows of `eval_points` from the rows
+# of `design` and their `responses` (a vector is one coordinate).  A zero sum
+# of weights at an evaluation point is an error of class "tarpo_error".
+kreg <- function(design, responses, eval_points, kernel, bandwidth) {
+  nadaraya_watson(design, responses, eval_points, kernel, bandwidth,
+                  c("design", "responses", "eval_points"), sys.call())
+}
+
+# The regression of y on x evaluated at x_new, with a kernel given by name or code.
+kernel_regression <- function(x, y, x_new = x, kernel = "gaussian", bandwidth) {
+  if (missing(bandwidth)) stop_argument("bandwidth", "is missing")
+  nadaraya_watson(x, y, x_new, kernel, bandwidth, c("x", "y", "x_new"), sys.call())
+}
+
+# `names` are the caller's names of the three data arguments, for messages.
+nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, names, call) {
+  design <- point_matrix(design, names[[1L]])
+  responses <- double_vector(responses, names[[2L]])
+  eval_points <- point_matrix(eval_points, names[[3L]])
+  code <- kernel_code(kernel)
+  bandwidth <- double_scalar(bandwidth, "bandwidth")
+  if (length(responses) != nrow(design))
+    stop(sprintf("'%s' has length %d; '%s' has %d points", names[[2L]], length(responses),
+                 names[[1L]], nrow(design)), call. = FALSE)
+  if (ncol(eval_points) != ncol(design))
+    stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
+                 names[[1L]], ncol(design)), call. = FALSE)
+  # R's matrices are column after column, the layout the routine reads.
+  result <- call_host("kreg", designPoints = as.double(design), responses = responses,
+                      evalPoints = as.double(eval_points),
+                      estimates = rep(NA_real_, nrow(eval_points)), nDesign = nrow(design),
+                      nDims = ncol(design), nEval = nrow(eval_points), kernelCode = code,
+                      bandwidth = bandwidth, .call = call)
+  result$estimates
+}

@@ -1,0 +1,66 @@
+\name{kreg}
+\alias{kreg}
+\alias{kernel_regression}
+\alias{kernel_box}
+\alias{kernel_cosine}
+\alias{kernel_triangular}
+\alias{kernel_epanechnikov}
+\alias{kernel_biweight}
+\alias{kernel_triweight}
+\alias{kernel_gaussian}
+\title{Nadaraya-Watson Kernel Regression and its Kernels}
+\description{
+  The kernel-weighted average of the responses at new points, in any number
+  of coordinates, and the seven kernels it uses.
+}
+\usage{
+kernel_regression(x, y, x_new = x, kernel = "gaussian", bandwidth)
+kreg(design, responses, eval_points, kernel, bandwidth)
+kernel_box(x)
+kernel_cosine(x)
+kernel_triangular(x)
+kernel_epanechnikov(x)
+kernel_biweight(x)
+kernel_triweight(x)
+kernel_gaussian(x)
+}
+\arguments{
+  \item{x, design}{the design points: a vector (one coordinate) or a matrix or
+    data frame with one row per point.  For the kernel functions, the
+    arguments at which the kernel is evaluated.}
+  \item{y, responses}{the response at each design point.}
+  \item{x_new, eval_points}{the evaluation points, with as many coordinates
+    as the design points.}
+  \item{kernel}{a name, \code{"box"}, \code{"cosine"}, \code{"triangular"},
+    \code{"epanechnikov"}, \code{"biweight"}, \code{"triweight"} or
+    \code{"gaussian"}, or the code 1 to 7 in that order.}
+  \item{bandwidth}{a single number.}
+}
+\details{
+  The weight of design point i at evaluation point j is the kernel of d / h
+  for the box, cosine and triangular kernels (codes 1 to 3) and of d^2 / h
+  for the others (codes 4 to 7), where d is the Euclidean distance and h the
+  bandwidth: for codes 4 to 7 the bandwidth is a squared radius (a variance
+  for the Gaussian kernel), not a radius.  The kernels, without normalising
+  constants: box 0.5 on 0 < x < 1; cosine cos(1.570796325 x) on 0 < x < 1;
+  triangular 1 - |x| on 0 < x < 1; Epanechnikov 1 - x, biweight (1 - x)^2,
+  triweight (1 - x)^3 on x < 1; Gaussian exp(-x / 2) everywhere.
+
+  \code{kreg} calls the routine \code{kreg}, which writes
+  \samp{Bandwidth = <bandwidth>} on standard output.  The point matrices are
+  passed in R's column-major order, the layout the routine reads.  When the
+  weights at an evaluation point sum to zero (no design point within reach)
+  the call fails with the error \code{"Division by zero in the kernel
+  computation."} of class \code{"tarpo_error"}.  \code{kernel_regression} is
+  the same estimate with the data first, \code{x_new} defaulting to \code{x}
+  and the Gaussian kernel by default.
+}
+\value{A numeric vector with one estimate per evaluation point.}
+\examples{
+x <- seq(0, 10, length.out = 200)
+y <- sin(x) + rnorm(200, sd = 0.2)
+fit <- kernel_regression(x, y, kernel = "gaussian", bandwidth = 0.1)
+kernel_regression(cbind(runif(50), runif(50)), rnorm(50), matrix(0.5, 1, 2),
+                  bandwidth = 0.05)
+kernel_epanechnikov(c(0, 0.5, 1))
+}
