@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo check deps format format-check tidy install clean
+.PHONY: all build demo check deps format format-check tidy install clean bench-peers
 
 all: build
 
@@ -23,6 +23,12 @@ deps:
 check: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	bash scripts/check-clang.sh
+
+# The side-by-side run against SciPy, NumPy, statsmodels and R, pinned to one
+# core; rewrites docs/performance.md and docs/images/perf_*.png.
+BENCH_CPU ?= 2
+bench-peers: build
+	/usr/bin/python3 bench/peers.py --cpu $(BENCH_CPU) --library $(BUILD)/libTarpo.so
 
 format:
 	clang-format -i $$(bash scripts/sources.sh)
