@@ -436,6 +436,60 @@ def r_kendall(n, pairs, library_path, work):
             "ours": float(fields[6]), "theirs": float(fields[7])}, ""
 
 
+# ---- The native harness: each routine beside its literal baseline --------
+
+# Baseline benchmark -> the library's benchmark with the same arguments.
+NATIVE_PAIRS = {
+    "BM_TauPairwiseLoop": ("BM_TauEC", "tau_EC", "pairwise count of the definition"),
+    "BM_JointDensityLiteralSweep": ("BM_JointDensity", "jointDensity",
+                                    "literal sweep over the shifted breaks"),
+    "BM_InverseDerivPhiBBLiteral": ("BM_InverseDerivPhiBB", "inverseDerivPhiBB",
+                                    "literal loop, g and g' apart"),
+    "BM_GetRandomW_B6Literal": ("BM_GetRandomW_B6", "getRandomW_B6",
+                                "literal loop calling CondB6Prob"),
+    "BM_KregPlainLoop": ("BM_KregSweep", "kreg", "plain in-order loop"),
+}
+NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity|Kreg)|"
+                 "^BM_Tau(EC|PairwiseLoop)/n:(1000|10000)$")
+
+
+def native_rows(binary):
+    """Medians of five repetitions, run in random interleaving, of every
+    routine benchmark that has a literal baseline beside it."""
+    import json
+    run = subprocess.run([str(binary), f"--benchmark_filter={NATIVE_FILTER}",
+                          "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                          "--benchmark_min_time=0.2", "--benchmark_format=json"],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        return None, "the benchmark program failed:\n" + run.stderr
+    medians = {}
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3,
+                                                        "s": 1.0}[b["time_unit"]]
+    rows = []
+    for name, seconds in medians.items():
+        base, _, args = name.partition("/")
+        if base not in NATIVE_PAIRS:
+            continue
+        library_base, routine, baseline = NATIVE_PAIRS[base]
+        library = medians.get(f"{library_base}/{args}")
+        if library:
+            rows.append((routine, args.replace("/", ", ").replace(":", " "), baseline, library,
+                         seconds, seconds / library))
+    return rows, ""
+
+
+def native_table_text(rows):
+    lines = ["| Routine | Arguments | Baseline | Library | Baseline time | Ratio |",
+             "|---|---|---|---|---|---|"]
+    for routine, args, baseline, library, seconds, ratio in rows:
+        lines.append(f"| `{routine}` | {args} | {baseline} | {seconds_text(library)} | "
+                     f"{seconds_text(seconds)} | {ratio:.2f}x |")
+    return "\n".join(lines)
+
+
 # ---- Report ---------------------------------------------------------------
 
 def seconds_text(s):
@@ -538,6 +592,9 @@ def plots(cases, r_row, out_dir):
         points.sort()
         style = "o-" if label.startswith("kreg") else "s--"
         ax.loglog([p[0] for p in points], [p[1] for p in points], style, label=label)
+    ax.set_xscale("log")
+    ax.set_xticks(SIZES["kreg_dims"], [str(d) for d in SIZES["kreg_dims"]])
+    ax.minorticks_off()
     ax.set_xlabel("nDims")
     ax.set_ylabel("design x evaluation pairs per second")
     ax.set_title("Nadaraya-Watson regression, one core")
@@ -614,6 +671,8 @@ def main():
                         "with --smoke, a temporary directory)")
     parser.add_argument("--only", help="run only the routines whose name contains this")
     parser.add_argument("--no-r", action="store_true", help="skip the R comparison")
+    parser.add_argument("--native", help="the Google Benchmark program (build/bench/"
+                        "tarpo_benchmarks): also run each routine beside its literal baseline")
     parser.add_argument("--budget", type=float, default=3.0,
                         help="seconds of timing per case (default 3)")
     args = parser.parse_args()
@@ -662,6 +721,15 @@ def main():
                       f"{seconds_text(r_row['library']):>10} {seconds_text(r_row['peer']):>10} "
                       f"{r_row['ratio']:9.0f}x  ({r_row['pairs']} pairs)", flush=True)
 
+        rows = None
+        if args.native and not args.smoke:
+            rows, problem = native_rows(Path(args.native).resolve())
+            if rows is None:
+                failures.append("native harness: " + problem)
+            for routine, arguments, baseline, library, seconds, ratio in rows or []:
+                print(f"{routine:18} {arguments:24} {baseline:40} {seconds_text(library):>10} "
+                      f"{seconds_text(seconds):>10} {ratio:9.2f}x", flush=True)
+
     if args.out:
         out = Path(args.out)
     elif args.smoke:
@@ -675,6 +743,8 @@ def main():
         (ROOT / "docs" / "performance.md").read_text()
     text = replace_between(text, "table", table_text(cases, r_row))
     text = replace_between(text, "machine", machine_text(args.cpu))
+    if rows:
+        text = replace_between(text, "native", native_table_text(rows))
     page.write_text(text)
     print(f"wrote {page} and {out / 'images'}/perf_*.png")
     for failure in failures:
