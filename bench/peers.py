@@ -477,16 +477,29 @@ def native_rows(binary):
         library = medians.get(f"{library_base}/{args}")
         if library:
             rows.append((routine, args.replace("/", ", ").replace(":", " "), baseline, library,
-                         seconds, seconds / library))
+                         seconds, seconds / library, native_target(routine, args)))
+    rows.sort(key=lambda row: (row[0], natural_key(row[1])))
     return rows, ""
 
 
+def natural_key(text):
+    return [int(part) if part.isdigit() else part for part in text.replace(",", " ").split()]
+
+
+def native_target(routine, args):
+    if routine == "inverseDerivPhiBB":
+        return ">= 1.5"
+    if routine == "kreg":
+        return {"kernel:7": ">= 4 (nDims 3)", "kernel:4": ">= 8 (nDims 3)"}.get(args, "")
+    return ""
+
+
 def native_table_text(rows):
-    lines = ["| Routine | Arguments | Baseline | Library | Baseline time | Ratio |",
-             "|---|---|---|---|---|---|"]
-    for routine, args, baseline, library, seconds, ratio in rows:
+    lines = ["| Routine | Arguments | Baseline | Library | Baseline time | Ratio | Target |",
+             "|---|---|---|---|---|---|---|"]
+    for routine, args, baseline, library, seconds, ratio, target in rows:
         lines.append(f"| `{routine}` | {args} | {baseline} | {seconds_text(library)} | "
-                     f"{seconds_text(seconds)} | {ratio:.2f}x |")
+                     f"{seconds_text(seconds)} | {ratio:.2f}x | {target} |")
     return "\n".join(lines)
 
 
@@ -726,7 +739,7 @@ def main():
             rows, problem = native_rows(Path(args.native).resolve())
             if rows is None:
                 failures.append("native harness: " + problem)
-            for routine, arguments, baseline, library, seconds, ratio in rows or []:
+            for routine, arguments, baseline, library, seconds, ratio, _ in rows or []:
                 print(f"{routine:18} {arguments:24} {baseline:40} {seconds_text(library):>10} "
                       f"{seconds_text(seconds):>10} {ratio:9.2f}x", flush=True)
 
