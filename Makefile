@@ -27,7 +27,7 @@ check: deps build
 # The side-by-side run against SciPy, NumPy, statsmodels and R, pinned to one
 # core; rewrites docs/performance.md and docs/images/perf_*.png.
 BENCH_CPU ?= 2
-bench-peers: build
+bench-peers: deps build
 	/usr/bin/python3 bench/peers.py --cpu $(BENCH_CPU) --library $(BUILD)/libTarpo.so
 
 format:
