@@ -596,9 +596,10 @@ def plots(cases, r_row, out_dir):
         if c.routine != "kreg" or not c.result.get("agree"):
             continue
         kind, kernel = c.group.split("-")[1:]
-        library_label = f"kreg kernel {kernel} (beside {kind})"
+        points = c.size.split(",")[0]
+        library_label = f"kreg kernel {kernel}, {points}"
         peer_label = ("chunked NumPy" if kind == "numpy" else "statsmodels KernelReg") + \
-            f", kernel {kernel}"
+            f" kernel {kernel}, {points}"
         series.setdefault(library_label, []).append((c.x, c.pairs_per_call / c.result["library"]))
         series.setdefault(peer_label, []).append((c.x, c.pairs_per_call / c.result["peer"]))
     for label, points in series.items():
@@ -606,7 +607,8 @@ def plots(cases, r_row, out_dir):
         style = "o-" if label.startswith("kreg") else "s--"
         ax.loglog([p[0] for p in points], [p[1] for p in points], style, label=label)
     ax.set_xscale("log")
-    ax.set_xticks(SIZES["kreg_dims"], [str(d) for d in SIZES["kreg_dims"]])
+    dims = sorted({p[0] for points in series.values() for p in points})
+    ax.set_xticks(dims, [str(int(d)) for d in dims])
     ax.minorticks_off()
     ax.set_xlabel("nDims")
     ax.set_ylabel("design x evaluation pairs per second")
