@@ -56,10 +56,12 @@ inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, dou
 // transcendental calls per iterate instead of nine.  Every power of T comes
 // from L = T^(1/to):  T^(1/to - 2) = L / T^2,  T^(2/to) = L^2,
 // T^(1/to - 3) = L / T^3, and (-ln w)^(to - 1) = G / (-ln w); X^(to - 2) X
-// is fixed by the pair.  Each of these is within 2 ulp of the power it
-// replaces, so draws agree with the closed form to a few ulp of w.  Where a
-// quotient could lose range or meet 0/0 (w at 0 or 1, G below the normal
-// range, T far from 1) the closed form is evaluated instead.
+// is fixed by the pair.  Each of these is within 2 ulp of the exact power; the
+// power it replaces is within 1 ulp of it plus the rounding of its own
+// exponent (1/to - 2 rounds, a relative ln(T) 2^-53 at most), so the two agree
+// to a few ulp for T of moderate size, and draws agree with the closed form to
+// a few ulp of w.  Where a quotient could lose range or meet 0/0 (w at 0 or 1,
+// G below the normal range, T far from 1) the closed form is evaluated instead.
 struct NestedGumbelDraw {
   NestedGumbelPair pair;
   double x_scaled;     // X^(to - 2) X
