@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo check deps format format-check tidy install clean bench-peers
+.PHONY: all build demo check bench deps format format-check tidy install clean bench-peers
 
 all: build
 
@@ -17,6 +17,12 @@ build: $(BUILD)/CMakeCache.txt
 demo: build
 	$(BUILD)/examples/tarpo_demo $(BUILD)/libTarpo.so
 
+# Timings on one core (the first one this process may use), beside a NumPy peer.
+BENCH_CORE ?= $(shell taskset -pc $$$$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+bench: build
+	taskset -c $(BENCH_CORE) $(BUILD)/bench/tarpo_benchmarks
+	OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c $(BENCH_CORE) /usr/bin/python3 bench/numpy_kreg.py
+
 deps:
 	bash scripts/install-deps.sh
 
@@ -26,9 +32,9 @@ check: deps build
 
 # The side-by-side run against SciPy, NumPy, statsmodels and R, pinned to one
 # core; rewrites docs/performance.md and docs/images/perf_*.png.
-BENCH_CPU ?= 2
 bench-peers: deps build
-	/usr/bin/python3 bench/peers.py --cpu $(BENCH_CPU) --library $(BUILD)/libTarpo.so
+	/usr/bin/python3 bench/peers.py --cpu $(BENCH_CORE) --library $(BUILD)/libTarpo.so \
+	  --native $(BUILD)/bench/tarpo_benchmarks
 
 format:
 	clang-format -i $$(bash scripts/sources.sh)

@@ -2,6 +2,7 @@
 // nDesign = nEval = 10^4 in nDims = 3, pairs per second as the rate.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "frame/array2d.h"
 #include "frame/array_error.h"
+#include "kernel/kernel_catalogue.h"
 #include "kernel/nadaraya_watson.h"
 #include "tarpo.h"
 
@@ -71,6 +73,30 @@ void plain_loop(Data& d, int code, double bandwidth) {
   }
 }
 
+// A stronger scalar baseline: the same in-order loop with the kernel inlined
+// and the matrices read through row pointers.
+template <double (*kKernel)(double), bool kSquared>
+void inlined_loop(Data& d, double bandwidth) {
+  for (int j = 0; j < kPoints; ++j) {
+    const double* e = d.eval.row(j);
+    double weight_sum = 0.0;
+    double weighted_sum = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+      const double* x = d.design.row(i);
+      double squared = 0.0;
+      for (int k = 0; k < kDims; ++k) {
+        const double difference = x[k] - e[k];
+        squared += difference * difference;
+      }
+      const double weight = kKernel((kSquared ? squared : std::sqrt(squared)) / bandwidth);
+      weighted_sum += weight * d.responses[static_cast<std::size_t>(i)];
+      weight_sum += weight;
+    }
+    if (weight_sum == 0.0) tarpo::frame::fail("Division by zero in the kernel computation. \n");
+    d.estimates[static_cast<std::size_t>(j)] = weighted_sum / weight_sum;
+  }
+}
+
 void set_rate(benchmark::State& state) {
   state.counters["pairs/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kPoints * kPoints, benchmark::Counter::kIsRate);
@@ -81,6 +107,20 @@ void BM_KregPlainLoop(benchmark::State& state) {
   Data& d = data();
   for (auto _ : state) {
     plain_loop(d, code, bandwidth_for(code));
+    benchmark::DoNotOptimize(d.estimates.data());
+  }
+  set_rate(state);
+}
+
+void BM_KregInlinedLoop(benchmark::State& state) {
+  const int code = static_cast<int>(state.range(0));
+  Data& d = data();
+  for (auto _ : state) {
+    if (code == 4) {
+      inlined_loop<tarpo::kernel::epanechnikov, true>(d, bandwidth_for(code));
+    } else {
+      inlined_loop<tarpo::kernel::gaussian, true>(d, bandwidth_for(code));
+    }
     benchmark::DoNotOptimize(d.estimates.data());
   }
   set_rate(state);
@@ -101,6 +141,7 @@ void BM_KregSweep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KregPlainLoop)->ArgName("kernel")->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KregInlinedLoop)->ArgName("kernel")->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KregSweep)->ArgName("kernel")->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,7 +28,7 @@ timed <- function(f, repeats) {
   list(value = value, seconds = (proc.time()[["elapsed"]] - start) / repeats)
 }
 
-library_call <- function() tau_ranks(ranks)
+library_call <- function() tau_ec(ranks)
 peer_call <- function() cor(x, y, method = "kendall")
 
 ours <- library_call()

@@ -26,13 +26,14 @@ class TarpoError(RuntimeError):
     the name of the library routine that failed.
     """
 
-    def __init__(self, message, routine):
-        super().__init__(message)
+    def __init__(self, message, routine=None):
+        super().__init__(message, routine)
         self.message = message
         self.routine = routine
 
     def __str__(self):
-        return f"{self.routine}: {self.message.rstrip()}"
+        text = self.message.rstrip()
+        return f"{self.routine}: {text}" if self.routine else text
 
 
 TarpoError.__module__ = "tarpo"

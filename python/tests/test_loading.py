@@ -4,8 +4,6 @@ import os
 import shutil
 import subprocess
 import sys
-import venv
-from pathlib import Path
 
 import pytest
 
@@ -100,22 +98,21 @@ def test_every_public_function_has_a_numpy_style_docstring():
             assert item.__doc__ and "Returns\n    -------" in item.__doc__, name
 
 
-def test_offline_install_into_a_virtual_environment(tmp_path, library):
+def test_offline_install_builds_and_imports(tmp_path, library):
+    """pip builds the package with Debian's setuptools, without the network;
+    --no-deps because NumPy comes from the system, not from a registry."""
     source = tmp_path / "source"
     shutil.copytree(PYTHON_DIR, source, ignore=shutil.ignore_patterns(
         "__pycache__", "build", "*.egg-info", ".pytest_cache"))
-    environment = tmp_path / "venv"
-    venv.create(environment, system_site_packages=True, with_pip=True)
-    python = environment / "bin" / "python"
-    install = subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
-                              "--quiet", str(source)], capture_output=True, text=True, timeout=300)
+    target = tmp_path / "installed"
+    install = subprocess.run([sys.executable, "-m", "pip", "install", "--no-build-isolation",
+                              "--no-index", "--no-deps", "--quiet", "--target", str(target),
+                              str(source)], capture_output=True, text=True, timeout=300)
     assert install.returncode == 0, install.stderr
-    env = dict(os.environ, TARPO_LIBRARY=library)
-    env.pop("PYTHONPATH", None)
-    probe = subprocess.run([python, "-c", "import tarpo; print(tarpo.__file__, tarpo.tau_ec([0, 1]))"],
-                           cwd=tmp_path, env=env, capture_output=True, text=True, timeout=120)
+    probe = run_python("import tarpo; print(tarpo.__file__, tarpo.tau_ec([0, 1]))", tmp_path,
+                       target, TARPO_LIBRARY=library)
     assert probe.returncode == 0, probe.stderr
     # The library's console line reaches fd 1 at once; Python's print is buffered.
     console_line, printed = probe.stdout.splitlines()
     assert console_line == "1"
-    assert printed.startswith(str(environment)) and printed.endswith(" 1.0")
+    assert printed == f"{target}/tarpo/__init__.py 1.0"

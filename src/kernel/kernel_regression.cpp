@@ -36,8 +36,8 @@ void regress(const double* design_points, const double* responses, const double*
     return;
   }
   if (n_eval <= 0) return;
-  // A few points' coordinates side by side; without the memory for them the
-  // points are taken one at a time, with the same results.
+  // A few points' coordinates side by side; without the memory for them they
+  // are read from the evaluation matrix's rows, with the same results.
   std::unique_ptr<double[]> lane_block(new (
       std::nothrow) double[static_cast<std::size_t>(kLanes) * static_cast<std::size_t>(n_dims)]);
   const RegressionProblem problem{design.data(), responses, eval.data(), estimates,       n_design,

@@ -8,11 +8,14 @@
 
 // The vectors never cross a call that is not inlined, so the note that their
 // calling convention depends on the instruction set does not concern us.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 namespace tarpo::kernel {
+// Each translation unit keeps its own copy: they are built for different
+// instruction sets.
+namespace {
 
 // Four doubles in one value: one ymm register with AVX2 or AVX-512, two xmm
 // by default.  A block of kLanes evaluation points is kVectors of them.
@@ -36,8 +39,8 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
 [[gnu::always_inline]] inline Lanes exp_approx(Lanes x) {
   // Outside [-746, 710] the result is 0 or infinity, and the clamp keeps the
   // exponent arithmetic below in range.  A NaN passes both selects.
-  x = select(x < -746.0, splat(-746.0), x);
-  x = select(x > 710.0, splat(710.0), x);
+  const Lanes above_low = select(x < -746.0, splat(-746.0), x);
+  x = select(x > 710.0, splat(710.0), above_low);
   // Adding 1.5 * 2^52 rounds to an integer, which then sits in the low bits.
   constexpr double kShifter = 0x1.8p52;
   constexpr double kLog2e = 1.4426950408889634074;
@@ -50,6 +53,7 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   // Estrin's scheme to keep the chain of dependent operations short.
   const Lanes r2 = r * r;
   const Lanes r4 = r2 * r2;
+  const Lanes r8 = r4 * r4;
   const Lanes t01 = r * (1.0 / 6.0) + 0.5;
   const Lanes t23 = r * (1.0 / 120.0) + 1.0 / 24.0;
   const Lanes t45 = r * (1.0 / 5040.0) + 1.0 / 720.0;
@@ -59,7 +63,7 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   const Lanes t03 = t23 * r2 + t01;
   const Lanes t47 = t67 * r2 + t45;
   const Lanes t811 = t1011 * r2 + t89;
-  const Lanes tail = (t811 * r4 + t47) * r4 + t03;
+  const Lanes tail = (t47 * r4 + t03) + t811 * r8;
   const Lanes p = 1.0 + (r + r2 * tail);
   // 2^n in two normal factors, so that only the last product rounds, and only
   // when the result is subnormal or overflows.
@@ -73,6 +77,7 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   return (p * power_of_two(half)) * power_of_two(rest);
 }
 
+}  // namespace
 }  // namespace tarpo::kernel
 
 #endif  // TARPO_KERNEL_LANES_H

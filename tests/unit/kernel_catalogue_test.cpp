@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "kernel/lanes.h"
 #include "tarpo.h"
@@ -64,25 +65,34 @@ std::int64_t ulps_between(double a, double b) {
   return ia > ib ? ia - ib : ib - ia;
 }
 
-tarpo::kernel::Lanes lanes_of(const double* x) {
-  tarpo::kernel::Lanes v;
-  for (int l = 0; l < tarpo::kernel::kWidth; ++l) v[l] = x[l];
-  return v;
+// exp of kLanes arguments by one of the vectorised exponentials.
+using LaneExp = void (*)(const double*, double*);
+
+void exp_plain(const double* x, double* result) {
+  for (int v = 0; v < tarpo::kernel::kVectors; ++v) {
+    tarpo::kernel::Lanes lanes;
+    std::memcpy(&lanes, x + v * tarpo::kernel::kWidth, sizeof lanes);
+    lanes = tarpo::kernel::exp_approx(lanes);
+    std::memcpy(result + v * tarpo::kernel::kWidth, &lanes, sizeof lanes);
+  }
 }
 
-// The vectorised exponential against long double expl rounded to double, which
-// is the correctly rounded value except in rare near-halfway cases.
-TEST(VectorExp, WithinTwoUlpOverTheWholeRange) {
+class VectorExp : public testing::TestWithParam<LaneExp> {};
+
+// The vectorised exponentials against long double expl rounded to double,
+// which is the correctly rounded value except in rare near-halfway cases.
+TEST_P(VectorExp, WithinTwoUlpOverTheWholeRange) {
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> wide(-750.0, 712.0);
   std::uniform_real_distribution<double> narrow(-2.0, 2.0);
   std::int64_t worst = 0;
-  constexpr int kWidth = tarpo::kernel::kWidth;
-  for (int trial = 0; trial < 400000; ++trial) {
-    double x[kWidth];
+  constexpr int kLanes = tarpo::kernel::kLanes;
+  for (int trial = 0; trial < 200000; ++trial) {
+    double x[kLanes];
+    double y[kLanes];
     for (double& v : x) v = trial % 2 == 0 ? wide(random) : narrow(random);
-    const tarpo::kernel::Lanes y = tarpo::kernel::exp_approx(lanes_of(x));
-    for (int l = 0; l < kWidth; ++l) {
+    GetParam()(x, y);
+    for (int l = 0; l < kLanes; ++l) {
       const auto expected = static_cast<double>(std::exp(static_cast<long double>(x[l])));
       if (std::isinf(expected)) {
         ASSERT_GT(y[l], 1.7e308) << x[l];  // at the overflow edge either is within the bound
@@ -96,26 +106,36 @@ TEST(VectorExp, WithinTwoUlpOverTheWholeRange) {
   RecordProperty("worst_ulps", static_cast<int>(worst));
 }
 
-TEST(VectorExp, SpecialArguments) {
+TEST_P(VectorExp, SpecialArguments) {
+  constexpr int kLanes = tarpo::kernel::kLanes;
   const double x[] = {0.0, -0.0, -kInf, kInf, kNaN, -746.0, -745.0, 709.0, 710.0, -1e300, 1e300};
   const double expected[] = {1.0,  1.0, 0.0, kInf, kNaN, 0.0, std::exp(-745.0), std::exp(709.0),
                              kInf, 0.0, kInf};
-  constexpr int kWidth = tarpo::kernel::kWidth;
   constexpr int kCount = sizeof x / sizeof x[0];
-  for (int first = 0; first < kCount; first += kWidth) {
-    double block[kWidth] = {};
-    for (int l = 0; l < kWidth && first + l < kCount; ++l) block[l] = x[first + l];
-    const tarpo::kernel::Lanes y = tarpo::kernel::exp_approx(lanes_of(block));
-    for (int l = 0; l < kWidth && first + l < kCount; ++l) {
+  for (int first = 0; first < kCount; first += kLanes) {
+    double block[kLanes] = {};
+    double y[kLanes];
+    for (int l = 0; l < kLanes && first + l < kCount; ++l) block[l] = x[first + l];
+    GetParam()(block, y);
+    for (int l = 0; l < kLanes && first + l < kCount; ++l) {
+      const double want = expected[first + l];
       SCOPED_TRACE(testing::Message() << "exp(" << x[first + l] << ")");
-      if (std::isnan(expected[first + l]) || std::isinf(expected[first + l]) ||
-          expected[first + l] == 0.0) {
-        EXPECT_TRUE(same(y[l], expected[first + l])) << y[l];
+      if (std::isnan(want) || std::isinf(want) || want == 0.0) {
+        EXPECT_TRUE(same(y[l], want)) << y[l];
       } else {
-        EXPECT_LE(ulps_between(y[l], expected[first + l]), 2) << y[l];
+        EXPECT_LE(ulps_between(y[l], want), 2) << y[l];
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Plain, VectorExp, testing::Values(&exp_plain));
+#if defined(TARPO_FUSED_GAUSSIAN)
+INSTANTIATE_TEST_SUITE_P(Fused, VectorExp,
+                         testing::ValuesIn(tarpo::kernel::fused_multiply_add_available()
+                                               ? std::vector<LaneExp>{&tarpo::kernel::exp_fused}
+                                               : std::vector<LaneExp>{}));
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorExp);
+#endif
 
 }  // namespace

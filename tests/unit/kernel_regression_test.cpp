@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/boundary.h"
 #include "kernel/nadaraya_watson.h"
 #include "tarpo.h"
 
@@ -79,6 +80,31 @@ Outcome plain_loop(const Regression& r, int code, double bandwidth) {
   return out;
 }
 
+// The sweep without the fused exponential, on row-major copies of the points.
+Outcome run_portable(const Regression& r, int code, double bandwidth) {
+  const auto rows = [&](const std::vector<double>& columns, int n) {
+    std::vector<double> out(columns.size());
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < r.n_dims; ++k) {
+        out[static_cast<std::size_t>(i * r.n_dims + k)] =
+            columns[static_cast<std::size_t>(k * n + i)];
+      }
+    }
+    return out;
+  };
+  const std::vector<double> design = rows(r.design, r.n_design);
+  const std::vector<double> eval = rows(r.eval, r.n_eval);
+  std::vector<double> lanes(static_cast<std::size_t>(tarpo::kernel::kLanes * r.n_dims));
+  Outcome out{std::vector<double>(static_cast<std::size_t>(r.n_eval), kUntouched), ""};
+  const tarpo::kernel::RegressionProblem p{
+      design.data(), r.responses.data(), eval.data(), out.estimates.data(), r.n_design,
+      r.n_dims,      r.n_eval,           bandwidth,   lanes.data()};
+  tarpo_set_error_handler(record, &out.failure);
+  tarpo::frame::guarded([&] { tarpo::kernel::nadaraya_watson_portable(code, p); });
+  tarpo_set_error_handler(nullptr, nullptr);
+  return out;
+}
+
 bool same_bits_or_nan(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -143,9 +169,8 @@ double gaussian_tolerance(const Regression& r, int j, double bandwidth) {
   return (8.0 * epsilon + r.n_design * epsilon) * absolute / weights;
 }
 
-void expect_matches_plain_loop(const Regression& r, int code, double bandwidth) {
-  const Outcome fast = run_kreg(r, code, bandwidth);
-  const Outcome plain = plain_loop(r, code, bandwidth);
+void expect_matches_plain_loop(const Outcome& fast, const Outcome& plain, const Regression& r,
+                               int code, double bandwidth) {
   EXPECT_EQ(fast.failure, plain.failure);
   for (int j = 0; j < r.n_eval; ++j) {
     const double a = fast.estimates[static_cast<std::size_t>(j)];
@@ -175,7 +200,9 @@ TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
           SCOPED_TRACE(testing::Message()
                        << "shape " << s.n_design << "x" << s.n_dims << "x" << s.n_eval
                        << " special " << special << " kernel " << code << " bandwidth " << h);
-          expect_matches_plain_loop(r, code, h);
+          const Outcome plain = plain_loop(r, code, h);
+          expect_matches_plain_loop(run_kreg(r, code, h), plain, r, code, h);
+          expect_matches_plain_loop(run_portable(r, code, h), plain, r, code, h);
         }
       }
     }

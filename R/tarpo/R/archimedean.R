@@ -24,17 +24,23 @@ phi_prime_prime_gumbel <- function(t, delta) value_routine("PhiPrimePrimeGumbel"
 kc_gumbel <- function(t, delta) value_routine("KCGumbel", t = t, delta = delta)
 prime_kc_gumbel <- function(t, delta) value_routine("PrimeKCGumbel", t = t, delta = delta)
 
-# Family names and their codes.  "GumbelK" inverts the Gumbel Kendall function.
-family_codes <- c(BB1 = 1L, BB2 = 2L, BB3 = 3L, BB6 = 6L, BB7 = 7L, Gumbel = 8L, GumbelK = 9L)
+# Family names (matched without regard to case) and their codes; "gumbel_kendall"
+# inverts the Gumbel Kendall function.
+family_codes <- c(bb1 = 1L, bb2 = 2L, bb3 = 3L, bb6 = 6L, bb7 = 7L, gumbel = 8L,
+                  gumbel_kendall = 9L)
 
 family_code <- function(family) {
   if (is.character(family)) {
-    if (length(family) != 1L || !(family %in% names(family_codes)))
+    if (length(family) != 1L || !(tolower(family) %in% names(family_codes)))
       stop_argument("family", paste0("must be one of ", paste(names(family_codes), collapse = ", "),
                                      " or a family code"))
-    return(family_codes[[family]])
+    return(family_codes[[tolower(family)]])
   }
-  integer_scalar(family, "family")
+  code <- integer_scalar(family, "family")
+  if (!(code %in% family_codes))
+    stop_argument("family", sprintf("code %d names no family; use one of %s", code,
+                                    paste(family_codes, collapse = ", ")))
+  code
 }
 
 newton_controls <- function(step_tol, residual_tol, max_iter) {
@@ -44,18 +50,17 @@ newton_controls <- function(step_tol, residual_tol, max_iter) {
 }
 
 # inverseDerivPhiBB: solves phi'(t) = targets[i] (family codes 1 to 8) or
-# K(t) = targets[i] (code 9, "GumbelK") by a safeguarded Newton iteration; each
-# target starts from the previous result.  A code naming no family gives status
-# 0 with t unchanged.  Returns list(t, status); status 0 step limit reached or
-# no family, 1 step and residual below their tolerances, 2 step only, 3 stopped
-# with the step not below step_tol.
-inverse_phi_prime <- function(targets, family, delta, theta = NULL, step_tol = 1e-10,
+# K(t) = targets[i] (code 9, "gumbel_kendall") by a safeguarded Newton
+# iteration; each target starts from the previous result.  Returns list(t,
+# status); status 0 step limit reached, 1 step and residual below their
+# tolerances, 2 step only, 3 stopped with the step not below step_tol.
+inverse_deriv_phi_bb <- function(targets, family, delta, theta = NULL, step_tol = 1e-10,
                               residual_tol = 1e-10, max_iter = 100L) {
   targets <- double_vector(targets, "targets")
   code <- family_code(family)
   delta <- double_scalar(delta, "delta")
   if (is.null(theta)) {
-    if (code %in% family_codes[c("BB1", "BB2", "BB3", "BB6", "BB7")])
+    if (code < 8L)
       stop_argument("theta", sprintf("is needed for family code %d", code))
     theta <- NA_real_
   }
@@ -87,8 +92,8 @@ cond_b6_prob <- function(u, v, w, outer_theta, inner_theta) {
 # getRandomW_B6: for each draw solves cond_b6_prob(u[i], v[i], w) = targets[i]
 # for w by a safeguarded Newton iteration from 0.5.  `u` and `v` have length 1
 # or the length of `targets`.  Returns list(w, status) with the status codes of
-# inverse_phi_prime.
-random_w_b6 <- function(targets, u, v, outer_theta, inner_theta, step_tol = 1e-10,
+# inverse_deriv_phi_bb.
+get_random_w_b6 <- function(targets, u, v, outer_theta, inner_theta, step_tol = 1e-10,
                         residual_tol = 1e-10, max_iter = 100L) {
   targets <- double_vector(targets, "targets")
   n <- length(targets)

@@ -31,6 +31,10 @@ whole_numbers <- function(x, name) {
 }
 
 integer_vector <- function(x, name) {
+  if (is.integer(x) && !is.object(x)) {
+    if (anyNA(x)) stop_argument(name, "must not contain NA")
+    return(as.vector(x))
+  }
   as.integer(whole_numbers(x, name))
 }
 
@@ -46,7 +50,8 @@ point_matrix <- function(x, name) {
   if (!is.numeric(x) && !is.logical(x)) stop_argument(name, "must be a numeric vector or matrix")
   if (is.null(dim(x))) return(matrix(as.double(x), ncol = 1L))
   if (length(dim(x)) != 2L) stop_argument(name, "must be a vector or a two-dimensional matrix")
-  matrix(as.double(x), nrow = nrow(x), ncol = ncol(x))
+  if (!is.double(x)) storage.mode(x) <- "double"
+  x
 }
 
 # Arguments of a vectorised routine: each of length 1 or of the longest length.

@@ -4,7 +4,7 @@
 # empirfunc: for ascending `values` and ascending `sample`, the number of sample
 # elements at or below each value.  Values at or above the sample's largest
 # element, and all values after them, keep `unset`.
-empirical_steps <- function(values, sample, unset = NA_integer_) {
+empirfunc <- function(values, sample, unset = NA_integer_) {
   values <- double_vector(values, "values")
   sample <- double_vector(sample, "sample")
   unset <- if (length(unset) == 1L && is.na(unset)) NA_integer_ else integer_scalar(unset, "unset")
@@ -17,7 +17,7 @@ empirical_steps <- function(values, sample, unset = NA_integer_) {
 # empircop: two-dimensional cumulative sums of a square table of counts, in
 # 32-bit arithmetic that wraps on overflow.  The sums do not depend on the
 # storage order, so R's column-major matrix goes in and comes out as it is.
-copula_counts <- function(cells) {
+empircop <- function(cells) {
   if (is.null(dim(cells)) || length(dim(cells)) != 2L || nrow(cells) != ncol(cells))
     stop_argument("cells", "must be a square matrix")
   n <- nrow(cells)
@@ -30,7 +30,7 @@ copula_counts <- function(cells) {
 # (u[k], v[k]).  `x_sorted`, `y_sorted` and `y_index` (0-based positions in
 # `y_sorted`) have one common length K.  Queries outside the grid are reported
 # by the library on standard error and give NaN.
-interpolate_copula <- function(x_sorted, y_sorted, y_index, u, v) {
+interpcop <- function(x_sorted, y_sorted, y_index, u, v) {
   x_sorted <- double_vector(x_sorted, "x_sorted")
   y_sorted <- double_vector(y_sorted, "y_sorted")
   y_index <- integer_vector(y_index, "y_index")
@@ -47,40 +47,42 @@ interpolate_copula <- function(x_sorted, y_sorted, y_index, u, v) {
 
 # rho_EC: Spearman's rho of a sample given by ranks: ranks[i + 1] is the 0-based
 # rank of the second variable for the pair whose first variable has rank i.
-rho_ranks <- function(ranks) {
+rho_ec <- function(ranks) {
   ranks <- integer_vector(ranks, "ranks")
   call_host("rho_EC", 0, 0, ranks = ranks, n = length(ranks), rho = NA_real_)$rho
 }
 
 # tau_EC: Kendall's tau of a sample given by ranks (any whole numbers; equal
 # values count as discordant).
-tau_ranks <- function(ranks) {
+tau_ec <- function(ranks) {
   ranks <- integer_vector(ranks, "ranks")
   call_host("tau_EC", 0, 0, ranks = ranks, n = length(ranks), tau = NA_real_)$tau
 }
 
 # The 0-based ranks of y in the order of x, as rho_EC and tau_EC take them.
-# Ties in x keep their order of appearance; tied y values get equal (smallest)
-# ranks, which the routines treat by their own conventions.
-ranks_of_pairs <- function(x, y, caller) {
+# Ties are broken against concordance, as in the Python package: pairs tied in
+# x are ordered by descending y, and pairs tied in y get ranks in the reverse
+# of their x order.  The ranks are always a permutation, and every tied pair
+# counts as discordant.
+ranks_of_pairs <- function(x, y) {
   x <- double_vector(x, "x")
   y <- double_vector(y, "y")
   same_length(x, y, "x", "y")
   check_no_na(x, "x")
   check_no_na(y, "y")
-  if (anyDuplicated(x) || anyDuplicated(y))
-    warning(sprintf(paste0("%s: 'x' or 'y' has ties; the result follows the library's ",
-                           "conventions for tied ranks and differs from cor()"), caller),
-            call. = FALSE)
-  as.integer(rank(y, ties.method = "min")[order(x)] - 1L)
+  y_by_x <- y[order(x, -y)]
+  positions <- seq_along(y_by_x)
+  ranks <- integer(length(y_by_x))
+  ranks[order(y_by_x, -positions)] <- positions - 1L
+  ranks
 }
 
 # Kendall's tau of two samples; equals cor(x, y, method = "kendall") without ties.
-kendall_tau <- function(x, y) tau_ranks(ranks_of_pairs(x, y, "kendall_tau"))
+kendall_tau <- function(x, y) tau_ec(ranks_of_pairs(x, y))
 
 # Spearman's rho of two samples; equals cor(x, y, method = "spearman") without
 # ties.  The library's count table limits n to 23079.
-spearman_rho <- function(x, y) rho_ranks(ranks_of_pairs(x, y, "spearman_rho"))
+spearman_rho <- function(x, y) rho_ec(ranks_of_pairs(x, y))
 
 # jointDensity: adds the points (x[i], y[i]) into an m x m histogram over the
 # breaks (m + 1 of them per coordinate) shifted down by x_shift and y_shift.
@@ -88,7 +90,7 @@ spearman_rho <- function(x, y) rho_ranks(ranks_of_pairs(x, y, "spearman_rho"))
 # open below and closed above, the last is unbounded above, and points at or
 # below the first shifted break are not counted.  `counts`, when given, is the
 # m x m histogram to add to.
-joint_histogram <- function(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, counts = NULL) {
+joint_density <- function(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, counts = NULL) {
   x <- double_vector(x, "x")
   y <- double_vector(y, "y")
   x_breaks <- double_vector(x_breaks, "x_breaks")
@@ -116,7 +118,7 @@ joint_histogram <- function(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, 
 # with the same whole part, the largest and second largest heights.  Slots no
 # point filled keep -9999 (first group) or -999 (later groups).  `gap` is TRUE
 # when a group landed in a slot whose index differs from its bin.
-two_peaks <- function(bin_coord, heights, n_groups = NULL) {
+get2peaks <- function(bin_coord, heights, n_groups = NULL) {
   bin_coord <- double_vector(bin_coord, "bin_coord")
   heights <- double_vector(heights, "heights")
   same_length(heights, bin_coord, "heights", "bin_coord")

@@ -5,20 +5,22 @@
 kernel_codes <- c(box = 1L, cosine = 2L, triangular = 3L, epanechnikov = 4L, biweight = 5L,
                   triweight = 6L, gaussian = 7L)
 
-kernel_box <- function(x) value_routine("kernel1", x = x)
-kernel_cosine <- function(x) value_routine("kernel2", x = x)
-kernel_triangular <- function(x) value_routine("kernel3", x = x)
-kernel_epanechnikov <- function(x) value_routine("kernel4", x = x)
-kernel_biweight <- function(x) value_routine("kernel5", x = x)
-kernel_triweight <- function(x) value_routine("kernel6", x = x)
-kernel_gaussian <- function(x) value_routine("kernel7", x = x)
+# kernel1 to kernel7: box, cosine, triangular, Epanechnikov, biweight, triweight
+# and Gaussian, elementwise.
+kernel1 <- function(x) value_routine("kernel1", x = x)
+kernel2 <- function(x) value_routine("kernel2", x = x)
+kernel3 <- function(x) value_routine("kernel3", x = x)
+kernel4 <- function(x) value_routine("kernel4", x = x)
+kernel5 <- function(x) value_routine("kernel5", x = x)
+kernel6 <- function(x) value_routine("kernel6", x = x)
+kernel7 <- function(x) value_routine("kernel7", x = x)
 
 kernel_code <- function(kernel) {
   if (is.character(kernel)) {
-    if (length(kernel) != 1L || !(kernel %in% names(kernel_codes)))
+    if (length(kernel) != 1L || !(tolower(kernel) %in% names(kernel_codes)))
       stop_argument("kernel", paste0("must be one of ", paste(names(kernel_codes), collapse = ", "),
                                      " or a code from 1 to 7"))
-    return(kernel_codes[[kernel]])
+    return(kernel_codes[[tolower(kernel)]])
   }
   code <- integer_scalar(kernel, "kernel")
   if (code < 1L || code > 7L) stop_argument("kernel", "must be a kernel code from 1 to 7")
@@ -53,8 +55,8 @@ nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, n
     stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
                  names[[1L]], ncol(design)), call. = FALSE)
   # R's matrices are column after column, the layout the routine reads.
-  result <- call_host("kreg", designPoints = as.double(design), responses = responses,
-                      evalPoints = as.double(eval_points),
+  result <- call_host("kreg", designPoints = design, responses = responses,
+                      evalPoints = eval_points,
                       estimates = rep(NA_real_, nrow(eval_points)), nDesign = nrow(design),
                       nDims = ncol(design), nEval = nrow(eval_points), kernelCode = code,
                       bandwidth = bandwidth, .call = call)

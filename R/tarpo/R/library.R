@@ -130,7 +130,6 @@ ensure_loaded <- function() {
   if (is.null(state$path)) tarpo_load()
 }
 
-
 # The native symbol of a host routine, resolved once per loaded library.
 host_symbol <- function(routine) {
   ensure_loaded()
@@ -163,8 +162,8 @@ raise_recorded_failure <- function(call) {
 }
 
 # Calls a host routine with .C and raises its failure, if any, as an R error of
-# class "tarpo_error" attributed to the wrapper that called it (or to `.call`).  Every argument
-# must already have its storage mode and its full length.
+# class "tarpo_error" attributed to the wrapper that called it (or to `.call`).
+# Every argument must already have its storage mode and its full length.
 call_host <- function(routine, ..., .call = NULL) {
   if (is.null(.call)) .call <- sys.call(-1L)
   symbol <- host_symbol(routine)

@@ -1,9 +1,9 @@
-\name{empirical_steps}
-\alias{empirical_steps}
-\alias{copula_counts}
-\alias{interpolate_copula}
-\alias{joint_histogram}
-\alias{two_peaks}
+\name{empirfunc}
+\alias{empirfunc}
+\alias{empircop}
+\alias{interpcop}
+\alias{joint_density}
+\alias{get2peaks}
 \title{Empirical Copula Counts, Interpolation and Binning}
 \description{
   Step assignment of values against a sample, two-dimensional cumulative
@@ -11,11 +11,11 @@
   over shifted breaks, and the two largest heights per unit bin.
 }
 \usage{
-empirical_steps(values, sample, unset = NA_integer_)
-copula_counts(cells)
-interpolate_copula(x_sorted, y_sorted, y_index, u, v)
-joint_histogram(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, counts = NULL)
-two_peaks(bin_coord, heights, n_groups = NULL)
+empirfunc(values, sample, unset = NA_integer_)
+empircop(cells)
+interpcop(x_sorted, y_sorted, y_index, u, v)
+joint_density(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, counts = NULL)
+get2peaks(bin_coord, heights, n_groups = NULL)
 }
 \arguments{
   \item{values, sample}{ascending numeric vectors (the order is not checked).}
@@ -34,19 +34,19 @@ two_peaks(bin_coord, heights, n_groups = NULL)
     of equal whole parts.}
 }
 \details{
-  \code{empirical_steps} (routine \code{empirfunc}) gives for each value the
+  \code{empirfunc} (routine \code{empirfunc}) gives for each value the
   number of sample elements at or below it (\code{findInterval(values,
   sample)}); values at or above the largest sample element, and every value
   after them, keep \code{unset}.  It writes
   \samp{Total length of the array  <length(sample)>} on standard output.
 
-  \code{copula_counts} (\code{empircop}) gives the sums of \code{cells} over
+  \code{empircop} (\code{empircop}) gives the sums of \code{cells} over
   all rows and columns up to each cell, in 32-bit arithmetic that wraps on
   overflow (a sum that wraps to -2^31 reads as \code{NA}, R's integer NA).
   The sums do not depend on the storage order of the table.  It writes
   \samp{Total length of the array  <n>}.
 
-  \code{interpolate_copula} (\code{interpcopR}) interpolates the empirical
+  \code{interpcop} (\code{interpcopR}) interpolates the empirical
   copula bilinearly on the grid of step 1/(K - 2); position j of
   \code{x_sorted} together with \code{y_sorted[y_index[j] + 1]} is a sample
   point.  A query outside the grid is reported on standard error as
@@ -54,28 +54,28 @@ two_peaks(bin_coord, heights, n_groups = NULL)
   query that meets a \code{y_index} entry outside 0 to K - 1, and every query
   when K <= 2.
 
-  \code{joint_histogram} (\code{jointDensity}) counts point i in row a + 1,
+  \code{joint_density} (\code{jointDensity}) counts point i in row a + 1,
   column b + 1 when its x lies in bin a, (x_breaks[a + 1] - x_shift,
   x_breaks[a + 2] - x_shift], and its y in bin b likewise; the last bin is
   unbounded above, and points at or below the first shifted break, or NaN,
   are not counted.
 
-  \code{two_peaks} (\code{get2peaks}) puts the k-th run of points whose
+  \code{get2peaks} (\code{get2peaks}) puts the k-th run of points whose
   \code{bin_coord} has the same whole part into slot k.  Slots without a
   first or second height keep -9999 (first slot) or -999 (later slots).
 }
 \value{
-  \code{empirical_steps}: an integer vector.  \code{copula_counts}: an integer
-  matrix.  \code{interpolate_copula}: a numeric vector.
-  \code{joint_histogram}: an m x m matrix.  \code{two_peaks}: a list with
+  \code{empirfunc}: an integer vector.  \code{empircop}: an integer
+  matrix.  \code{interpcop}: a numeric vector.
+  \code{joint_density}: an m x m matrix.  \code{get2peaks}: a list with
   \code{largest}, \code{second_largest} and \code{gap}, which is \code{TRUE}
   when a run landed in a slot whose index differs from its bin.
 }
 \examples{
-empirical_steps(c(0.1, 0.2, 0.3), c(0.15, 0.25, 0.35, 0.45))  # 0 1 2
-copula_counts(matrix(1, 3, 3))
+empirfunc(c(0.1, 0.2, 0.3), c(0.15, 0.25, 0.35, 0.45))  # 0 1 2
+empircop(matrix(1, 3, 3))
 grid <- c(0, 0.2, 0.4, 0.6, 1)
-interpolate_copula(grid, grid, 0:4, c(0.5, 1.34), c(0.5, 0.5))  # 1/3, 0.5
-joint_histogram(c(0.5, 2.6), c(0.6, 2.5), 0:3, 0:3, 0.5, 0.5)
-two_peaks(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2))
+interpcop(grid, grid, 0:4, c(0.5, 1.34), c(0.5, 0.5))  # 1/3, 0.5
+joint_density(c(0.5, 2.6), c(0.6, 2.5), 0:3, 0:3, 0.5, 0.5)
+get2peaks(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2))
 }

@@ -1,13 +1,13 @@
 \name{kreg}
 \alias{kreg}
 \alias{kernel_regression}
-\alias{kernel_box}
-\alias{kernel_cosine}
-\alias{kernel_triangular}
-\alias{kernel_epanechnikov}
-\alias{kernel_biweight}
-\alias{kernel_triweight}
-\alias{kernel_gaussian}
+\alias{kernel1}
+\alias{kernel2}
+\alias{kernel3}
+\alias{kernel4}
+\alias{kernel5}
+\alias{kernel6}
+\alias{kernel7}
 \title{Nadaraya-Watson Kernel Regression and its Kernels}
 \description{
   The kernel-weighted average of the responses at new points, in any number
@@ -16,13 +16,13 @@
 \usage{
 kernel_regression(x, y, x_new = x, kernel = "gaussian", bandwidth)
 kreg(design, responses, eval_points, kernel, bandwidth)
-kernel_box(x)
-kernel_cosine(x)
-kernel_triangular(x)
-kernel_epanechnikov(x)
-kernel_biweight(x)
-kernel_triweight(x)
-kernel_gaussian(x)
+kernel1(x)
+kernel2(x)
+kernel3(x)
+kernel4(x)
+kernel5(x)
+kernel6(x)
+kernel7(x)
 }
 \arguments{
   \item{x, design}{the design points: a vector (one coordinate) or a matrix or
@@ -42,9 +42,12 @@ kernel_gaussian(x)
   for the others (codes 4 to 7), where d is the Euclidean distance and h the
   bandwidth: for codes 4 to 7 the bandwidth is a squared radius (a variance
   for the Gaussian kernel), not a radius.  The kernels, without normalising
-  constants: box 0.5 on 0 < x < 1; cosine cos(1.570796325 x) on 0 < x < 1;
-  triangular 1 - |x| on 0 < x < 1; Epanechnikov 1 - x, biweight (1 - x)^2,
-  triweight (1 - x)^3 on x < 1; Gaussian exp(-x / 2) everywhere.
+  constants: \code{kernel1} (box) 0.5 on 0 < x < 1; \code{kernel2} (cosine)
+  cos(1.570796325 x) on 0 < x < 1; \code{kernel3} (triangular) 1 - |x| on
+  0 < x < 1; \code{kernel4} (Epanechnikov) 1 - x, \code{kernel5} (biweight)
+  (1 - x)^2 and \code{kernel6} (triweight) (1 - x)^3 on x < 1;
+  \code{kernel7} (Gaussian) exp(-x / 2) everywhere.  Elsewhere, and for a NaN
+  argument, kernels 1 to 6 give 0.
 
   \code{kreg} calls the routine \code{kreg}, which writes
   \samp{Bandwidth = <bandwidth>} on standard output.  The point matrices are
@@ -62,5 +65,5 @@ y <- sin(x) + rnorm(200, sd = 0.2)
 fit <- kernel_regression(x, y, kernel = "gaussian", bandwidth = 0.1)
 kernel_regression(cbind(runif(50), runif(50)), rnorm(50), matrix(0.5, 1, 2),
                   bandwidth = 0.05)
-kernel_epanechnikov(c(0, 0.5, 1))
+kernel4(c(0, 0.5, 1))
 }

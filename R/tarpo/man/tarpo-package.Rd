@@ -44,7 +44,7 @@ tarpo_routines()
   compiled with the package.
 
   \strong{Failures.}  When the library gives up (a rank outside its range in
-  \code{\link{rho_ranks}}, a zero sum of kernel weights in
+  \code{\link{rho_ec}}, a zero sum of kernel weights in
   \code{\link{kreg}}, scratch memory it cannot have), the wrapper raises an R
   error of class \code{"tarpo_error"} whose message is the library's text
   (without trailing white space; the exact text is in its
@@ -53,28 +53,28 @@ tarpo_routines()
   library's \code{tarpo_set_error_handler} when the library is loaded.
 
   \strong{Console.}  A few routines write lines on the process's standard
-  output (for example \code{rho_ranks} writes its result, \code{kreg} its
-  bandwidth) and \code{interpolate_copula} reports queries outside its grid on
+  output (for example \code{rho_ec} writes its result, \code{kreg} its
+  bandwidth) and \code{interpcop} reports queries outside its grid on
   standard error.  They go to file descriptors 1 and 2 directly, so
   \code{capture.output()} and \code{sink()} do not see them.
 }
 \section{Functions}{
-  One R function per routine of the library:
+  One R function per routine of the library, named as in the Python package:
   \tabular{ll}{
-    \code{empirfunc} \tab \code{empirical_steps} \cr
-    \code{empircop} \tab \code{copula_counts} \cr
-    \code{interpcopR} \tab \code{interpolate_copula} \cr
-    \code{rho_EC} \tab \code{rho_ranks, spearman_rho} \cr
-    \code{tau_EC} \tab \code{tau_ranks, kendall_tau} \cr
-    \code{jointDensity} \tab \code{joint_histogram} \cr
-    \code{get2peaks} \tab \code{two_peaks} \cr
+    \code{empirfunc} \tab \code{empirfunc} \cr
+    \code{empircop} \tab \code{empircop} \cr
+    \code{interpcopR} \tab \code{interpcop} \cr
+    \code{rho_EC} \tab \code{rho_ec, spearman_rho} \cr
+    \code{tau_EC} \tab \code{tau_ec, kendall_tau} \cr
+    \code{jointDensity} \tab \code{joint_density} \cr
+    \code{get2peaks} \tab \code{get2peaks} \cr
     \code{PhiPrimeBB1 ... PhiPrimePrimeBB7} \tab \code{phi_prime_bb1 ... phi_prime_prime_bb7} \cr
     \code{PhiPrimeGumbel, PhiPrimePrimeGumbel} \tab \code{phi_prime_gumbel, phi_prime_prime_gumbel} \cr
     \code{KCGumbel, PrimeKCGumbel} \tab \code{kc_gumbel, prime_kc_gumbel} \cr
-    \code{inverseDerivPhiBB} \tab \code{inverse_phi_prime} \cr
+    \code{inverseDerivPhiBB} \tab \code{inverse_deriv_phi_bb} \cr
     \code{CondB6Prob} \tab \code{cond_b6_prob} \cr
-    \code{getRandomW_B6} \tab \code{random_w_b6} \cr
-    \code{kernel1 ... kernel7} \tab \code{kernel_box, kernel_cosine, kernel_triangular, kernel_epanechnikov, kernel_biweight, kernel_triweight, kernel_gaussian} \cr
+    \code{getRandomW_B6} \tab \code{get_random_w_b6} \cr
+    \code{kernel1} ... \code{kernel7} \tab \code{kernel1} ... \code{kernel7} \cr
     \code{kreg} \tab \code{kreg, kernel_regression} \cr
   }
 }
@@ -86,9 +86,9 @@ tarpo_routines()
 }
 \examples{
 tarpo_library_path()
-e <- tryCatch(rho_ranks(c(0, 5, 2)), error = function(e) e)
+e <- tryCatch(rho_ec(c(0, 5, 2)), error = function(e) e)
 class(e)
 conditionMessage(e)   # "2D range error: dimension 2"
-rho_ranks(c(1, 0, 2)) # the session goes on: 0.5
+rho_ec(c(1, 0, 2)) # the session goes on: 0.5
 }
 \keyword{package}

@@ -63,21 +63,21 @@ for (i in seq_along(value_cases)) {
 check_equal(phi_prime_bb1(c(0.25, 0.5), 1, 1), c(-16, -4), "vectors recycle a scalar parameter")
 check_equal(phi_prime_gumbel(numeric(0), 2), numeric(0), "an empty argument gives no values")
 
-# ---- inverse_phi_prime: solutions against uniroot, and the outcome codes.
+# ---- inverse_deriv_phi_bb: solutions against uniroot, and the outcome codes.
 for (family in c("BB1", "BB2", "BB3", "BB6", "BB7", "Gumbel")) {
   p <- c(delta = 1.6, theta = 1.4)
   g <- function(t) routines[[family]][[1]](t, p[["delta"]], p[["theta"]])
   roots <- c(0.2, 0.35, 0.6, 0.8)
-  solved <- inverse_phi_prime(g(roots), family, p[["delta"]], p[["theta"]], step_tol = 1e-13,
+  solved <- inverse_deriv_phi_bb(g(roots), family, p[["delta"]], p[["theta"]], step_tol = 1e-13,
                               residual_tol = 1e-9, max_iter = 200L)
   oracle <- vapply(g(roots), function(y) {
     uniroot(function(t) g(t) - y, c(0.01, 0.99), tol = 1e-14)$root
   }, numeric(1))
-  check_equal(solved$t, oracle, paste("inverse_phi_prime against uniroot,", family),
+  check_equal(solved$t, oracle, paste("inverse_deriv_phi_bb against uniroot,", family),
               tolerance = 1e-8)
-  check(all(solved$status != 0L), paste("inverse_phi_prime stops before its step limit,", family))
+  check(all(solved$status != 0L), paste("inverse_deriv_phi_bb stops before its step limit,", family))
 }
-kendall_targets <- inverse_phi_prime(c(0.3, 0.6, 0.9), "GumbelK", delta = 1,
+kendall_targets <- inverse_deriv_phi_bb(c(0.3, 0.6, 0.9), "gumbel_kendall", delta = 1,
                                      step_tol = 1e-10, residual_tol = 1e-10)
 kendall_oracle <- vapply(c(0.3, 0.6, 0.9), function(y) {
   uniroot(function(t) t - t * log(t) - y, c(1e-9, 1), tol = 1e-14)$root
@@ -85,7 +85,7 @@ kendall_oracle <- vapply(c(0.3, 0.6, 0.9), function(y) {
 check_equal(kendall_targets$t, kendall_oracle, "Kendall function inversion", tolerance = 1e-9)
 check_equal(round(kendall_targets$t, 4), c(0.0872, 0.2525, 0.5875), "Kendall function values")
 check_equal(kendall_targets$status, c(1L, 1L, 1L), "Kendall function inversion codes")
-warm <- inverse_phi_prime(c(-2, -2), 8, delta = 2, step_tol = 1e-8, residual_tol = 1e-3,
+warm <- inverse_deriv_phi_bb(c(-2, -2), 8, delta = 2, step_tol = 1e-8, residual_tol = 1e-3,
                           max_iter = 50L)
 check_equal(warm$status, c(3L, 1L), "the second target starts from the first's result")
 check_equal(warm$t, rep(uniroot(function(t) log(t) / t + 1, c(0.1, 1), tol = 1e-12)$root, 2),
@@ -97,23 +97,20 @@ newton_cases <- list(
   list(max_iter = 5L, step_tol = 2, residual_tol = 0.5, family = 1, t = 0.5, status = 2L),
   list(max_iter = 5L, step_tol = 1, residual_tol = 0.5, family = 1, t = 0.5, status = 3L),
   list(max_iter = 5L, step_tol = NaN, residual_tol = 0.5, family = 1, t = 0.5, status = 3L),
-  list(max_iter = 5L, step_tol = 1e-8, residual_tol = 1e-8, family = 4, t = 0.5, status = 0L),
-  list(max_iter = 5L, step_tol = 1e-8, residual_tol = 1e-8, family = -1, t = 0.5, status = 0L),
-  list(max_iter = 5L, step_tol = 2, residual_tol = 2, family = 10, t = 0.5, status = 1L),
   list(max_iter = 1L, step_tol = 1e-8, residual_tol = 1e-8, family = 1, t = 0.5, status = 0L),
   list(max_iter = 2L, step_tol = 1e-8, residual_tol = 1e-8, family = 1, t = 0.5, status = 1L))
 for (case in newton_cases) {
-  label <- sprintf("inverse_phi_prime, family %g, max_iter %d, tolerances %g and %g",
+  label <- sprintf("inverse_deriv_phi_bb, family %g, max_iter %d, tolerances %g and %g",
                    case$family, case$max_iter, case$step_tol, case$residual_tol)
-  result <- inverse_phi_prime(c(-4, -4), case$family, delta = 1, theta = 1,
+  result <- inverse_deriv_phi_bb(c(-4, -4), case$family, delta = 1, theta = 1,
                               step_tol = case$step_tol, residual_tol = case$residual_tol,
                               max_iter = case$max_iter)
   check_equal(result$t, rep(case$t, 2), paste(label, "(t)"))
   check_equal(result$status, rep(case$status, 2), paste(label, "(status)"))
 }
-nan_target <- inverse_phi_prime(c(NaN, -4), "BB1", delta = 1, theta = 1)
+nan_target <- inverse_deriv_phi_bb(c(NaN, -4), "BB1", delta = 1, theta = 1)
 check_equal(nan_target$t, c(NaN, 0.5), "after a NaN result the next target starts at 0.5 again")
-check_equal(inverse_phi_prime(numeric(0), "BB1", 1, 1)$t, numeric(0), "no targets")
+check_equal(inverse_deriv_phi_bb(numeric(0), "BB1", 1, 1)$t, numeric(0), "no targets")
 
 # ---- The nested Gumbel copula: conditional probability from D() of C3 and C2.
 C2 <- quote(exp(-((-log(u))^ti + (-log(v))^ti)^(1 / ti)))
@@ -138,19 +135,19 @@ check_equal(independent$deriv, c(1, 1, 1), "independent third variable, density"
 check_equal(cond_b6_prob(0.3, 0.6, 1, 1.5, 2)$prob, 1, "probability one at w = 1",
             tolerance = 1e-14)
 
-# ---- random_w_b6: the draws solve the conditional probability for the targets.
+# ---- get_random_w_b6: the draws solve the conditional probability for the targets.
 set.seed(7)
 targets <- runif(50)
 u <- runif(50)
-draws <- random_w_b6(targets, u, 0.4, outer_theta = 1.5, inner_theta = 2.5, step_tol = 1e-12,
+draws <- get_random_w_b6(targets, u, 0.4, outer_theta = 1.5, inner_theta = 2.5, step_tol = 1e-12,
                      residual_tol = 1e-12)
 check(all(draws$status %in% c(1L, 3L)), "every draw converges")
 check_equal(cond_b6_prob(u, 0.4, draws$w, 1.5, 2.5)$prob, targets,
             "conditional probability at the draws", tolerance = 1e-10)
-limited <- random_w_b6(c(0.2, 0.7), c(0.3, 0.5), c(0.4, 0.6), 1.5, 2.5, max_iter = 0L)
+limited <- get_random_w_b6(c(0.2, 0.7), c(0.3, 0.5), c(0.4, 0.6), 1.5, 2.5, max_iter = 0L)
 check_equal(limited$w, c(0.5, 0.5), "no step with max_iter 0")
 check_equal(limited$status, c(0L, 0L), "status 0 with max_iter 0")
-no_step <- random_w_b6(0.2, 0.3, 0.4, 1.5, 2.5, step_tol = 2, residual_tol = 0.5)
+no_step <- get_random_w_b6(0.2, 0.3, 0.4, 1.5, 2.5, step_tol = 2, residual_tol = 0.5)
 check_equal(c(no_step$w, no_step$status), c(0.5, 2), "a step tolerance above 1 takes no step")
 
 finish()

@@ -4,15 +4,15 @@ source("helpers.R")
 
 # ---- Failures become R errors of class "tarpo_error"; the session goes on.
 failures <- list(
-  list(quote(rho_ranks(integer(0))), "2D range error: dimension 1"),
-  list(quote(rho_ranks(c(-1, 0))), "2D range error: dimension 2"),
-  list(quote(rho_ranks(c(0, 5, 2))), "2D range error: dimension 2"),
-  list(quote(rho_ranks(integer(23080))), "out of memory"))
+  list(quote(rho_ec(integer(0))), "2D range error: dimension 1"),
+  list(quote(rho_ec(c(-1, 0))), "2D range error: dimension 2"),
+  list(quote(rho_ec(c(0, 5, 2))), "2D range error: dimension 2"),
+  list(quote(rho_ec(integer(23080))), "out of memory"))
 for (case in failures) {
   label <- deparse(case[[1]])
   check_error(eval(case[[1]]), case[[2]], paste("failure of", label), class = "tarpo_error")
   # A good call right after the failure works and sees no stale failure.
-  check_equal(rho_ranks(c(1, 0, 2)), 0.5, paste("good call after", label))
+  check_equal(rho_ec(c(1, 0, 2)), 0.5, paste("good call after", label))
 }
 
 # The message keeps the library's exact text, trailing blank and newline included.
@@ -50,9 +50,11 @@ old <- setwd(file.path(tree, "build", "sub"))
 check_equal(normalizePath(locate()), normalizePath(file.path(tree, "build", "libTarpo.so")),
             "the build tree is found from a subdirectory")
 setwd(tempdir())
-e <- error_of(locate())
-check(!is.null(e) && grepl("^cannot find libTarpo.so", conditionMessage(e)),
-      "no library anywhere gives an error that says where it looked")
+if (!any(file.exists(tarpo:::build_tree_candidates()))) {
+  e <- error_of(locate())
+  check(!is.null(e) && grepl("^cannot find libTarpo.so", conditionMessage(e)),
+        "no library anywhere gives an error that says where it looked")
+}
 setwd(old)
 Sys.setenv(TARPO_LIBRARY = path)
 check_equal(tarpo_library_path(), normalizePath(path), "the loaded library")
@@ -64,7 +66,7 @@ libm <- sub("^.* ", "", grep("/libm[.]so", maps, value = TRUE)[1])
 check_error(tarpo_load(libm), sprintf("%s is not a Tarpo library: it has no tarpo_set_error_handler",
                                       normalizePath(libm)), "a library without the hook is refused")
 check_equal(tarpo_library_path(), normalizePath(path), "the library loaded before stays")
-check_error(rho_ranks(integer(0)), "2D range error: dimension 1",
+check_error(rho_ec(integer(0)), "2D range error: dimension 1",
             "failures still arrive after a refused load")
 old_option <- options(tarpo.library = 3)
 check_error(locate(), "option 'tarpo.library' must be a single file path", "a bad option")
@@ -74,12 +76,12 @@ check_equal(nrow(tarpo_routines()), 32L, "the routine table holds every routine"
 
 # ---- Console lines on descriptors 1 and 2, seen from a child process.
 child <- run_child(c(
-  'invisible(empirical_steps(c(0.1, 0.2, 0.3), c(0.15, 0.25, 0.35, 0.45)))',
-  'invisible(copula_counts(matrix(1:4, 2)))',
-  'invisible(rho_ranks(c(1, 0, 2)))',
-  'invisible(tau_ranks(c(1, 0, 2)))',
+  'invisible(empirfunc(c(0.1, 0.2, 0.3), c(0.15, 0.25, 0.35, 0.45)))',
+  'invisible(empircop(matrix(1:4, 2)))',
+  'invisible(rho_ec(c(1, 0, 2)))',
+  'invisible(tau_ec(c(1, 0, 2)))',
   'invisible(kreg(c(0, 1), c(1, 2), 0.5, kernel = 7, bandwidth = 0.25))',
-  'invisible(interpolate_copula(c(0, .2, .4, .6, 1), c(0, .2, .4, .6, 1), 0:4, -0.2, 0.5))'))
+  'invisible(interpcop(c(0, .2, .4, .6, 1), c(0, .2, .4, .6, 1), 0:4, -0.2, 0.5))'))
 check_text(child$out, paste0("Total length of the array  4\n", "Total length of the array  2\n",
                              "0.5\n", "0.333333\n", "Bandwidth = 0.25\n"),
            "console lines on standard output")
@@ -89,13 +91,13 @@ check_text(child$err, "Problem in I and J: I -1   J 1  ", "grid report on standa
 # descriptor, the uncaught error stops the script the R way, and caught ones
 # let it go on.
 child <- run_child(c(
-  'e <- tryCatch(rho_ranks(integer(0)), error = function(e) e)',
+  'e <- tryCatch(rho_ec(integer(0)), error = function(e) e)',
   'cat("caught:", conditionMessage(e), "\\n")',
-  'invisible(rho_ranks(c(0, 1)))',
-  'rho_ranks(c(0, 5, 2))',
+  'invisible(rho_ec(c(0, 1)))',
+  'rho_ec(c(0, 5, 2))',
   'cat("not reached\\n")'))
 check_text(child$out, "caught: 2D range error: dimension 1 \n1\n", "output around failures")
-check(startsWith(child$err, "Error in rho_ranks(c(0, 5, 2)) : 2D range error: dimension 2\n") &&
+check(startsWith(child$err, "Error in rho_ec(c(0, 5, 2)) : 2D range error: dimension 2\n") &&
         !grepl("tarpo:", child$err, fixed = TRUE),
       "an uncaught failure is an ordinary R error, and the only text on standard error")
 check(child$status != 0, "an uncaught failure ends the script with a failing status")
@@ -105,7 +107,7 @@ check(child$status != 0, "an uncaught failure ends the script with a failing sta
 child <- run_child(c(
   'path <- Sys.getenv("TARPO_LIBRARY")',
   'other <- dyn.load(file.path(dirname(path), ".", basename(path)))',
-  'invisible(rho_ranks(c(0, 1)))',
+  'invisible(rho_ec(c(0, 1)))',
   'unloadNamespace("tarpo")',
   'invisible(.C(getNativeSymbolInfo("rho_EC", other), 0, 0, integer(0), 0L, rho = 0))',
   'cat("still running\\n")'))

@@ -3,7 +3,7 @@
 source("helpers.R")
 set.seed(20261221)
 
-# ---- empirical_steps: the count of sample elements at or below each value,
+# ---- empirfunc: the count of sample elements at or below each value,
 # which is findInterval; values at or above the sample's maximum stay unset.
 steps_oracle <- function(values, sample) {
   counts <- findInterval(values, sample)
@@ -17,14 +17,14 @@ for (case in list(
   list(values = sort(round(runif(100) * 10)), sample = sort(round(runif(50) * 10))),
   list(values = c(-1, 0, 5), sample = numeric(0)),
   list(values = numeric(0), sample = c(1, 2, 3)))) {
-  check_equal(empirical_steps(case$values, case$sample), steps_oracle(case$values, case$sample),
-              sprintf("empirical_steps on %d values and %d sample elements",
+  check_equal(empirfunc(case$values, case$sample), steps_oracle(case$values, case$sample),
+              sprintf("empirfunc on %d values and %d sample elements",
                       length(case$values), length(case$sample)))
 }
-check_equal(empirical_steps(c(0.1, 0.2, 0.3), c(0.2, 0.2, 0.2), unset = -1L), c(0L, -1L, -1L),
-            "empirical_steps keeps the given fill in unplaced entries")
+check_equal(empirfunc(c(0.1, 0.2, 0.3), c(0.2, 0.2, 0.2), unset = -1L), c(0L, -1L, -1L),
+            "empirfunc keeps the given fill in unplaced entries")
 
-# ---- copula_counts: two-dimensional cumulative sums, wrapping in 32 bits.
+# ---- empircop: two-dimensional cumulative sums, wrapping in 32 bits.
 cumulative_oracle <- function(cells) {
   # apply() drops the dimensions of a single row or column: put them back.
   storage.mode(cells) <- "double"
@@ -35,33 +35,33 @@ cumulative_oracle <- function(cells) {
 }
 for (n in c(1L, 2L, 7L, 40L)) {
   cells <- matrix(sample.int(5L, n * n, replace = TRUE) - 1L, n)
-  check_equal(copula_counts(cells), cumulative_oracle(cells), sprintf("copula_counts, n = %d", n))
+  check_equal(empircop(cells), cumulative_oracle(cells), sprintf("empircop, n = %d", n))
 }
-check_equal(copula_counts(matrix(1:4, 2, byrow = TRUE)), matrix(c(1L, 4L, 3L, 10L), 2),
-            "copula_counts of the 2 x 2 table 1, 2, 3, 4")
+check_equal(empircop(matrix(1:4, 2, byrow = TRUE)), matrix(c(1L, 4L, 3L, 10L), 2),
+            "empircop of the 2 x 2 table 1, 2, 3, 4")
 # (A sum that wraps to -2^31 would read as NA in R, whose integer NA is that value.)
 big <- matrix(c(.Machine$integer.max, 2L, 0L, 0L), 2)
-check_equal(copula_counts(big), cumulative_oracle(big), "copula_counts wraps on overflow")
-check_equal(dim(copula_counts(matrix(integer(0), 0, 0))), c(0L, 0L), "copula_counts, n = 0")
+check_equal(empircop(big), cumulative_oracle(big), "empircop wraps on overflow")
+check_equal(dim(empircop(matrix(integer(0), 0, 0))), c(0L, 0L), "empircop, n = 0")
 
-# ---- interpolate_copula: the worked cases on K = 5 (h = 1/3).
+# ---- interpcop: the worked cases on K = 5 (h = 1/3).
 grid <- c(0, 0.2, 0.4, 0.6, 1.0)
 interpolation_cases <- data.frame(
   u = c(0.5, 1, 1.34, 0.5, 1.34, 0),
   v = c(0.5, 1, 0.5, 1.34, 1.34, 0),
   expected = c(1 / 3, 1, 0.5, 0.5, 1 / 3, 0))
-check_equal(interpolate_copula(grid, grid, 0:4, interpolation_cases$u, interpolation_cases$v),
-            interpolation_cases$expected, "interpolate_copula on the worked cases",
+check_equal(interpcop(grid, grid, 0:4, interpolation_cases$u, interpolation_cases$v),
+            interpolation_cases$expected, "interpcop on the worked cases",
             tolerance = 1e-14)
-check_equal(interpolate_copula(grid, grid, 0:4, c(-0.2, 0.5), c(0.5, 0.5)), c(NaN, 1 / 3),
+check_equal(interpcop(grid, grid, 0:4, c(-0.2, 0.5), c(0.5, 0.5)), c(NaN, 1 / 3),
             "a query outside the grid gives NaN and the next one is computed", tolerance = 1e-14)
-check_equal(interpolate_copula(grid, grid, c(0, 9, 2, 3, 4), 0.5, 0.5), NaN,
+check_equal(interpcop(grid, grid, c(0, 9, 2, 3, 4), 0.5, 0.5), NaN,
             "a y_index outside the arrays gives NaN")
-check_equal(interpolate_copula(grid, grid, 0:4, numeric(0), numeric(0)), numeric(0),
+check_equal(interpcop(grid, grid, 0:4, numeric(0), numeric(0)), numeric(0),
             "no query points")
-check_equal(interpolate_copula(c(0, 1), c(0, 1), 0:1, 0.5, 0.5), NaN, "a grid without a step")
+check_equal(interpcop(c(0, 1), c(0, 1), 0:1, 0.5, 0.5), NaN, "a grid without a step")
 
-# ---- rho_ranks and tau_ranks: the worked cases, then cor() on permutations.
+# ---- rho_ec and tau_ec: the worked cases, then cor() on permutations.
 rank_cases <- list(
   list(ranks = c(0, 1), rho = 1, tau = 1),
   list(ranks = c(1, 0), rho = -1, tau = -1),
@@ -72,18 +72,18 @@ rank_cases <- list(
   list(ranks = 0, rho = NaN, tau = NaN))
 for (case in rank_cases) {
   label <- paste(case$ranks, collapse = ", ")
-  check_equal(rho_ranks(case$ranks), case$rho, paste("rho_ranks of", label), tolerance = 1e-15)
-  check_equal(tau_ranks(case$ranks), case$tau, paste("tau_ranks of", label))
+  check_equal(rho_ec(case$ranks), case$rho, paste("rho_ec of", label), tolerance = 1e-15)
+  check_equal(tau_ec(case$ranks), case$tau, paste("tau_ec of", label))
 }
-check_equal(tau_ranks(c(10, 20, 30)), 1, "tau_ranks uses only the order of the values")
-check_equal(tau_ranks(c(0, 5, 2)), 1 / 3, "tau_ranks accepts values outside 0..n-1")
-check_equal(tau_ranks(integer(0)), NaN, "tau_ranks of no pairs")
+check_equal(tau_ec(c(10, 20, 30)), 1, "tau_ec uses only the order of the values")
+check_equal(tau_ec(c(0, 5, 2)), 1 / 3, "tau_ec accepts values outside 0..n-1")
+check_equal(tau_ec(integer(0)), NaN, "tau_ec of no pairs")
 for (n in c(3L, 10L, 200L, 2000L)) {
   ranks <- sample.int(n) - 1L
-  check_equal(rho_ranks(ranks), cor(seq_len(n), ranks, method = "spearman"),
-              sprintf("rho_ranks against cor() for n = %d", n), tolerance = 1e-12)
-  check_equal(tau_ranks(ranks), cor(seq_len(n), ranks, method = "kendall"),
-              sprintf("tau_ranks against cor() for n = %d", n), tolerance = 1e-12)
+  check_equal(rho_ec(ranks), cor(seq_len(n), ranks, method = "spearman"),
+              sprintf("rho_ec against cor() for n = %d", n), tolerance = 1e-12)
+  check_equal(tau_ec(ranks), cor(seq_len(n), ranks, method = "kendall"),
+              sprintf("tau_ec against cor() for n = %d", n), tolerance = 1e-12)
 }
 
 # ---- kendall_tau and spearman_rho from raw, tie-free data.
@@ -95,13 +95,28 @@ for (n in c(2L, 25L, 500L)) {
   check_equal(spearman_rho(x, y), cor(x, y, method = "spearman"),
               sprintf("spearman_rho against cor(), n = %d", n), tolerance = 1e-12)
 }
-ties <- tryCatch(kendall_tau(c(1, 2, 2), c(1, 1, 3)), warning = function(w) conditionMessage(w))
-check(is.character(ties) && grepl("ties", ties), "tied data gives a warning")
-# Ranks 0, 0, 2: the tied pair counts -1 and the two others +1.
-check_equal(suppressWarnings(kendall_tau(c(1, 2, 3), c(5, 5, 6))), 1 / 3,
-            "tied y values count as discordant")
+# Ties are broken against concordance: every tied pair counts as discordant.
+tie_cases <- list(
+  list(x = c(1, 2, 3), y = c(5, 5, 6), tau = 1 / 3, rho = 0.5),
+  list(x = c(1, 1, 2), y = c(1, 2, 3), tau = 1 / 3, rho = 0.5),
+  list(x = c(1, 2, 3, 4), y = c(7, 7, 7, 7), tau = -1, rho = -1),
+  list(x = c(2, 2, 2), y = c(1, 2, 3), tau = -1, rho = -1))
+for (case in tie_cases) {
+  label <- sprintf("ties in (%s) and (%s)", paste(case$x, collapse = ", "),
+                   paste(case$y, collapse = ", "))
+  check_equal(kendall_tau(case$x, case$y), case$tau, paste("kendall_tau,", label))
+  check_equal(spearman_rho(case$x, case$y), case$rho, paste("spearman_rho,", label),
+              tolerance = 1e-15)
+}
+# Against a direct count: concordant minus all other pairs over all pairs.
+x <- round(rnorm(60))
+y <- round(x + rnorm(60))
+pairs <- combn(60, 2)
+concordant <- sign(x[pairs[1, ]] - x[pairs[2, ]]) * sign(y[pairs[1, ]] - y[pairs[2, ]]) > 0
+check_equal(kendall_tau(x, y), (2 * sum(concordant) - ncol(pairs)) / ncol(pairs),
+            "kendall_tau with many ties against a pair count", tolerance = 1e-14)
 
-# ---- joint_histogram against findInterval-based counts.
+# ---- joint_density against findInterval-based counts.
 histogram_oracle <- function(x, y, x_breaks, y_breaks, x_shift, y_shift) {
   m <- length(x_breaks) - 1L
   bin <- function(values, breaks) {
@@ -112,21 +127,21 @@ histogram_oracle <- function(x, y, x_breaks, y_breaks, x_shift, y_shift) {
   keep <- a > 0 & b > 0
   matrix(tabulate(a[keep] + m * (b[keep] - 1L), m * m), m, m)
 }
-check_equal(joint_histogram(c(0.5, 0.6, 2.5, 2.6, 10), c(0.6, 0.5, 0.9, 2.5, 10), 0:3, 0:3,
+check_equal(joint_density(c(0.5, 0.6, 2.5, 2.6, 10), c(0.6, 0.5, 0.9, 2.5, 10), 0:3, 0:3,
                             0.5, 0.5),
-            matrix(c(0, 1, 0, 1, 0, 1, 0, 0, 2), 3), "joint_histogram, worked case")
+            matrix(c(0, 1, 0, 1, 0, 1, 0, 0, 2), 3), "joint_density, worked case")
 x <- c(rnorm(400), 0:4)
 y <- c(rnorm(400), 4:0)
 breaks_x <- seq(-3, 3, by = 0.5)
 breaks_y <- seq(-2, 4, by = 0.5)
-counts <- joint_histogram(x, y, breaks_x, breaks_y, 0.25, -0.5)
+counts <- joint_density(x, y, breaks_x, breaks_y, 0.25, -0.5)
 check_equal(counts, histogram_oracle(x, y, breaks_x, breaks_y, 0.25, -0.5),
-            "joint_histogram against findInterval")
-check_equal(joint_histogram(x, y, breaks_x, breaks_y, 0.25, -0.5, counts = counts), 2 * counts,
-            "joint_histogram adds to the counts it is given")
-check_equal(joint_histogram(x, y, 0, 0), matrix(numeric(0), 0, 0), "no bins")
+            "joint_density against findInterval")
+check_equal(joint_density(x, y, breaks_x, breaks_y, 0.25, -0.5, counts = counts), 2 * counts,
+            "joint_density adds to the counts it is given")
+check_equal(joint_density(x, y, 0, 0), matrix(numeric(0), 0, 0), "no bins")
 
-# ---- two_peaks: the worked cases.
+# ---- get2peaks: the worked cases.
 peak_cases <- list(
   list(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2), 3, c(5, 4, 2), c(3, -999, 1), FALSE),
   list(c(0.5, 2.5), c(1, 2), 3, c(1, 2, -999), c(-9999, -999, -999), TRUE),
@@ -138,12 +153,12 @@ peak_cases <- list(
   list(c(0.2, 0.4, 1.5, 5.5), c(1, 2, 3, 4), 2, c(2, 3), c(1, -999), FALSE))
 for (case in peak_cases) {
   label <- paste(case[[1]], collapse = ", ")
-  peaks <- two_peaks(case[[1]], case[[2]], case[[3]])
-  check_equal(peaks$largest, case[[4]], paste("two_peaks largest,", label))
-  check_equal(peaks$second_largest, case[[5]], paste("two_peaks second largest,", label))
-  check_equal(peaks$gap, case[[6]], paste("two_peaks gap flag,", label))
+  peaks <- get2peaks(case[[1]], case[[2]], case[[3]])
+  check_equal(peaks$largest, case[[4]], paste("get2peaks largest,", label))
+  check_equal(peaks$second_largest, case[[5]], paste("get2peaks second largest,", label))
+  check_equal(peaks$gap, case[[6]], paste("get2peaks gap flag,", label))
 }
-check_equal(two_peaks(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2))$largest, c(5, 4, 2),
-            "two_peaks counts the groups itself")
+check_equal(get2peaks(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2))$largest, c(5, 4, 2),
+            "get2peaks counts the groups itself")
 
 finish()

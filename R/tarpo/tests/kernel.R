@@ -12,14 +12,14 @@ formulas <- list(
   biweight = function(x) ifelse(!is.na(x) & x < 1, (1 - x)^2, 0),
   triweight = function(x) ifelse(!is.na(x) & x < 1, (1 - x)^3, 0),
   gaussian = function(x) exp(-0.5 * x))
-kernels <- list(box = kernel_box, cosine = kernel_cosine, triangular = kernel_triangular,
-                epanechnikov = kernel_epanechnikov, biweight = kernel_biweight,
-                triweight = kernel_triweight, gaussian = kernel_gaussian)
+kernels <- list(box = kernel1, cosine = kernel2, triangular = kernel3,
+                epanechnikov = kernel4, biweight = kernel5,
+                triweight = kernel6, gaussian = kernel7)
 x <- c(-Inf, -2, -0.5, 0, 1e-300, 0.25, 0.5, 1 - 1e-12, 1, 1.5, 1e6, Inf, NaN)
 for (name in names(kernels)) {
   check_equal(kernels[[name]](x), formulas[[name]](x), paste("kernel", name), tolerance = 1e-15)
 }
-check(kernel_cosine(1 - 1e-15) > 0, "the cosine kernel stays positive just below 1")
+check(kernel2(1 - 1e-15) > 0, "the cosine kernel stays positive just below 1")
 
 # ---- kreg and kernel_regression against a direct estimate.
 # Codes 1 to 3 weigh distance / bandwidth, codes 4 to 7 squared distance / bandwidth.

@@ -1,20 +1,19 @@
-\name{inverse_phi_prime}
-\alias{inverse_phi_prime}
+\name{inverse_deriv_phi_bb}
+\alias{inverse_deriv_phi_bb}
 \title{Newton Inversion of a Generator Derivative}
 \description{
   Solves phi'(t) = y, or K(t) = y for the Gumbel Kendall function, for many
   targets by a safeguarded Newton iteration (routine \code{inverseDerivPhiBB}).
 }
 \usage{
-inverse_phi_prime(targets, family, delta, theta = NULL, step_tol = 1e-10,
+inverse_deriv_phi_bb(targets, family, delta, theta = NULL, step_tol = 1e-10,
                   residual_tol = 1e-10, max_iter = 100L)
 }
 \arguments{
   \item{targets}{the target values y.}
-  \item{family}{a name, \code{"BB1"}, \code{"BB2"}, \code{"BB3"},
-    \code{"BB6"}, \code{"BB7"}, \code{"Gumbel"} or \code{"GumbelK"} (the
-    Kendall function), or the code 1, 2, 3, 6, 7, 8 or 9.  Other codes name no
-    family: their targets get status 0 and t = 0.5.}
+  \item{family}{a name, \code{"bb1"}, \code{"bb2"}, \code{"bb3"},
+    \code{"bb6"}, \code{"bb7"}, \code{"gumbel"} or \code{"gumbel_kendall"}
+    (the Kendall function), in any case, or the code 1, 2, 3, 6, 7, 8 or 9.}
   \item{delta, theta}{the family's parameters; \code{theta} is not used by
     the Gumbel codes 8 and 9.}
   \item{step_tol, residual_tol}{tolerances on the last step and the last residual.}
@@ -27,11 +26,11 @@ inverse_phi_prime(targets, family, delta, theta = NULL, step_tol = 1e-10,
 }
 \value{
   A list with \code{t}, the last iterate of each target, and \code{status}:
-  0 the step limit was reached (or the code names no family), 1 the last step
+  0 the step limit was reached, 1 the last step
   and residual were below their tolerances, 2 only the step was, 3 the
   iteration stopped with the step not below \code{step_tol}.
 }
 \examples{
-inverse_phi_prime(c(-2, -2), "Gumbel", delta = 2, step_tol = 1e-8, residual_tol = 1e-3)
-inverse_phi_prime(c(0.3, 0.6, 0.9), "GumbelK", delta = 1)
+inverse_deriv_phi_bb(c(-2, -2), "gumbel", delta = 2, step_tol = 1e-8, residual_tol = 1e-3)
+inverse_deriv_phi_bb(c(0.3, 0.6, 0.9), "gumbel_kendall", delta = 1)
 }
