@@ -103,7 +103,7 @@ class Case:
     group: str = ""    # for the plots
     x: float = 0.0     # for the plots
     pairs_per_call: float = 0.0  # kreg: design x evaluation pairs
-    target: str = ""   # the ratio the issue asks for, when there is one
+    target: str = ""   # the ratio we aim at, when there is one
     result: dict = field(default_factory=dict)
 
 
@@ -513,6 +513,12 @@ def seconds_text(s):
     return f"{s * 1e6:.3g} µs"
 
 
+def commit_text():
+    run = subprocess.run(["git", "-C", str(ROOT), "describe", "--always", "--dirty"],
+                         capture_output=True, text=True)
+    return run.stdout.strip() or "unknown"
+
+
 def machine_text(cpu):
     model = "unknown"
     with contextlib.suppress(OSError):
@@ -535,7 +541,7 @@ def machine_text(cpu):
         f"- System: {platform.platform()}; Python {platform.python_version()}, "
         f"NumPy {np.__version__}, SciPy {scipy.__version__}, statsmodels "
         f"{statsmodels.__version__}; {r_version}",
-        "- Library: Release build (g++ -O3, -ffp-contract=off)",
+        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {commit_text()}",
     ])
 
 
