@@ -620,7 +620,8 @@ def plots(cases, r_row, out_dir):
     ax.set_ylabel("design x evaluation pairs per second")
     ax.set_title("Nadaraya-Watson regression, one core")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize="small")
+    if series:
+        ax.legend(fontsize="small")
     fig.tight_layout()
     fig.savefig(out_dir / "perf_kreg.png", dpi=110)
     plt.close(fig)
