@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_TIME ?= 600
 
-.PHONY: all build demo check reliability fuzz-long bench deps format format-check tidy install clean
+.PHONY: all build demo check reliability fuzz-long bench deps format format-check tidy install clean bench-peers
 
 all: build
 
@@ -42,6 +42,12 @@ reliability: build
 # Fuzzes every target for FUZZ_TIME seconds (default 600) from a random seed.
 fuzz-long:
 	JOBS=$(JOBS) FUZZ_TIME=$(FUZZ_TIME) bash scripts/fuzz.sh
+
+# The side-by-side run against SciPy, NumPy, statsmodels and R, pinned to one
+# core; rewrites docs/performance.md and docs/images/perf_*.png.
+bench-peers: deps build
+	/usr/bin/python3 bench/peers.py --cpu $(BENCH_CORE) --library $(BUILD)/libTarpo.so \
+	  --native $(BUILD)/bench/tarpo_benchmarks
 
 format:
 	clang-format -i $$(bash scripts/sources.sh)

@@ -1,11 +1,14 @@
 // kreg's Nadaraya-Watson sweep against the plain in-order loop it must equal:
-// nDesign = nEval = 10^4 in nDims = 3, pairs per second as the rate.
+// every kernel at nDims 1, 3 and 8 with nDesign = nEval = 10^4, and growth in
+// the number of points at nDims 3; pairs per second as the rate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "frame/array2d.h"
@@ -16,30 +19,34 @@
 
 namespace {
 
-constexpr int kPoints = 10000;
-constexpr int kDims = 3;
-
 struct Data {
-  tarpo::frame::Array2D<double> design{kPoints, kDims};
-  tarpo::frame::Array2D<double> eval{kPoints, kDims};
-  std::vector<double> responses = std::vector<double>(kPoints);
-  std::vector<double> estimates = std::vector<double>(kPoints);
-  Data() {
+  Data(int point_count, int dim_count) : points(point_count), dims(dim_count) {
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int i = 0; i < kPoints; ++i) {
-      for (int k = 0; k < kDims; ++k) {
+    for (int i = 0; i < points; ++i) {
+      for (int k = 0; k < dims; ++k) {
         design(i, k) = unit(random);
         eval(i, k) = unit(random);
       }
       responses[static_cast<std::size_t>(i)] = unit(random);
     }
   }
+  int points;
+  int dims;
+  tarpo::frame::Array2D<double> design{points, dims};
+  tarpo::frame::Array2D<double> eval{points, dims};
+  std::vector<double> responses = std::vector<double>(static_cast<std::size_t>(points));
+  std::vector<double> estimates = std::vector<double>(static_cast<std::size_t>(points));
 };
 
-Data& data() {
-  static Data shared;
-  return shared;
+// One data set per (nDims, points), made on first use.
+Data& data(const benchmark::State& state) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Data>> shared;
+  const int dims = static_cast<int>(state.range(0));
+  const int points = static_cast<int>(state.range(1));
+  auto& entry = shared[{dims, points}];
+  if (!entry) entry = std::make_unique<Data>(points, dims);
+  return *entry;
 }
 
 // Bandwidths that give every evaluation point a nonzero weight sum here.
@@ -55,12 +62,14 @@ Kernel kernel_of(int code) {
 // pointer chosen once, one evaluation point after the other.
 void plain_loop(Data& d, int code, double bandwidth) {
   const Kernel kernel = kernel_of(code);
-  for (int j = 0; j < kPoints; ++j) {
+  const int points = d.points;
+  const int dims = d.dims;
+  for (int j = 0; j < points; ++j) {
     double weight_sum = 0.0;
     double weighted_sum = 0.0;
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < points; ++i) {
       double squared = 0.0;
-      for (int k = 0; k < kDims; ++k) {
+      for (int k = 0; k < dims; ++k) {
         const double difference = d.design(i, k) - d.eval(j, k);
         squared += difference * difference;
       }
@@ -77,14 +86,16 @@ void plain_loop(Data& d, int code, double bandwidth) {
 // and the matrices read through row pointers.
 template <double (*kKernel)(double), bool kSquared>
 void inlined_loop(Data& d, double bandwidth) {
-  for (int j = 0; j < kPoints; ++j) {
+  const int points = d.points;
+  const int dims = d.dims;
+  for (int j = 0; j < points; ++j) {
     const double* e = d.eval.row(j);
     double weight_sum = 0.0;
     double weighted_sum = 0.0;
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < points; ++i) {
       const double* x = d.design.row(i);
       double squared = 0.0;
-      for (int k = 0; k < kDims; ++k) {
+      for (int k = 0; k < dims; ++k) {
         const double difference = x[k] - e[k];
         squared += difference * difference;
       }
@@ -97,24 +108,24 @@ void inlined_loop(Data& d, double bandwidth) {
   }
 }
 
-void set_rate(benchmark::State& state) {
+void set_rate(benchmark::State& state, const Data& d) {
   state.counters["pairs/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kPoints * kPoints, benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) * d.points * d.points, benchmark::Counter::kIsRate);
 }
 
 void BM_KregPlainLoop(benchmark::State& state) {
-  const int code = static_cast<int>(state.range(0));
-  Data& d = data();
+  const int code = static_cast<int>(state.range(2));
+  Data& d = data(state);
   for (auto _ : state) {
     plain_loop(d, code, bandwidth_for(code));
     benchmark::DoNotOptimize(d.estimates.data());
   }
-  set_rate(state);
+  set_rate(state, d);
 }
 
 void BM_KregInlinedLoop(benchmark::State& state) {
-  const int code = static_cast<int>(state.range(0));
-  Data& d = data();
+  const int code = static_cast<int>(state.range(2));
+  Data& d = data(state);
   for (auto _ : state) {
     if (code == 4) {
       inlined_loop<tarpo::kernel::epanechnikov, true>(d, bandwidth_for(code));
@@ -123,26 +134,38 @@ void BM_KregInlinedLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(d.estimates.data());
   }
-  set_rate(state);
+  set_rate(state, d);
 }
 
 void BM_KregSweep(benchmark::State& state) {
-  const int code = static_cast<int>(state.range(0));
-  Data& d = data();
-  std::unique_ptr<double[]> lanes(new double[tarpo::kernel::kLanes * kDims]);
+  const int code = static_cast<int>(state.range(2));
+  Data& d = data(state);
+  std::unique_ptr<double[]> lanes(
+      new double[tarpo::kernel::kLanes * static_cast<std::size_t>(d.dims)]);
   const tarpo::kernel::RegressionProblem problem{
-      d.design.data(), d.responses.data(),  d.eval.data(), d.estimates.data(), kPoints, kDims,
-      kPoints,         bandwidth_for(code), lanes.get()};
+      d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
+      d.dims,          d.points,           bandwidth_for(code), lanes.get()};
   for (auto _ : state) {
     tarpo::kernel::nadaraya_watson(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());
   }
-  set_rate(state);
+  set_rate(state, d);
 }
 
-BENCHMARK(BM_KregPlainLoop)->ArgName("kernel")->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KregInlinedLoop)->ArgName("kernel")->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KregSweep)->ArgName("kernel")->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
+// Every kernel at nDims 1, 3 and 8; then growth in the number of points.
+void kernels_and_dims(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"dims", "n", "kernel"});
+  b->ArgsProduct({{1, 3, 8}, {10000}, benchmark::CreateDenseRange(1, 7, 1)});
+  b->ArgsProduct({{3}, {1000, 3000}, {4, 7}});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_KregPlainLoop)->Apply(kernels_and_dims);
+BENCHMARK(BM_KregInlinedLoop)
+    ->ArgNames({"dims", "n", "kernel"})
+    ->ArgsProduct({{3}, {10000}, {4, 7}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KregSweep)->Apply(kernels_and_dims);
 
 }  // namespace
 

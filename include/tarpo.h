@@ -215,7 +215,11 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
  * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
- * writes nothing.  No failure, no console output. */
+ * writes nothing.  No failure, no console output.  The conditional
+ * probability is evaluated from fewer powers than CondB6Prob uses, so each
+ * step agrees with CondB6Prob to a few ulp; a draw's outcome code can differ
+ * from a solver calling CondB6Prob only where a tolerance test lies within
+ * rounding of its threshold. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);

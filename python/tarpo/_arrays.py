@@ -65,6 +65,9 @@ def float_matrix(value, name):
 
 
 def _fit_int32(array, name):
+    # Types no wider than int32 always fit: skip the two passes over the data.
+    if np.can_cast(array.dtype, np.int32, casting="safe"):
+        return array
     if array.size and (array.min() < INT32_MIN or array.max() > INT32_MAX):
         raise ValueError(f"{name} holds values outside the 32-bit integer range")
     return array

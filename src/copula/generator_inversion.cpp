@@ -14,19 +14,20 @@ struct SameForEveryTarget : Pair {
   const SameForEveryTarget& at(int) const { return *this; }
 };
 
-template <double (*G)(double, double, double), double (*Slope)(double, double, double)>
+// g and g' of a family, formed together from the parts they share.
+template <ValueAndSlope (*Pair)(double, double, double)>
 struct TwoParameterPair {
   static constexpr bool kSolvable = true;
   double delta;
   double theta;
-  ValueAndSlope operator()(double t) const { return {G(t, delta, theta), Slope(t, delta, theta)}; }
+  ValueAndSlope operator()(double t) const { return Pair(t, delta, theta); }
 };
 
-template <double (*G)(double, double), double (*Slope)(double, double)>
+template <ValueAndSlope (*Pair)(double, double)>
 struct OneParameterPair {
   static constexpr bool kSolvable = true;
   double delta;
-  ValueAndSlope operator()(double t) const { return {G(t, delta), Slope(t, delta)}; }
+  ValueAndSlope operator()(double t) const { return Pair(t, delta); }
 };
 
 // A code that names no family: each target whose iteration is entered ends at
@@ -35,13 +36,13 @@ struct NoPair {
   static constexpr bool kSolvable = false;
 };
 
-using Bb1 = TwoParameterPair<phi_prime_bb1, phi_prime_prime_bb1>;
-using Bb2 = TwoParameterPair<phi_prime_bb2, phi_prime_prime_bb2>;
-using Bb3 = TwoParameterPair<phi_prime_bb3, phi_prime_prime_bb3>;
-using Bb6 = TwoParameterPair<phi_prime_bb6, phi_prime_prime_bb6>;
-using Bb7 = TwoParameterPair<phi_prime_bb7, phi_prime_prime_bb7>;
-using Gumbel = OneParameterPair<phi_prime_gumbel, phi_prime_prime_gumbel>;
-using GumbelKendall = OneParameterPair<kendall_gumbel, kendall_prime_gumbel>;
+using Bb1 = TwoParameterPair<phi_prime_pair_bb1>;
+using Bb2 = TwoParameterPair<phi_prime_pair_bb2>;
+using Bb3 = TwoParameterPair<phi_prime_pair_bb3>;
+using Bb6 = TwoParameterPair<phi_prime_pair_bb6>;
+using Bb7 = TwoParameterPair<phi_prime_pair_bb7>;
+using Gumbel = OneParameterPair<phi_prime_pair_gumbel>;
+using GumbelKendall = OneParameterPair<kendall_pair_gumbel>;
 
 struct InversionCall {
   const double* targets;

@@ -15,7 +15,9 @@ struct DrawEquations {
   const double* v;
   double outer;
   double inner;
-  NestedGumbelPair at(int i) const { return nested_gumbel_pair(u[i], v[i], outer, inner); }
+  NestedGumbelDraw at(int i) const {
+    return NestedGumbelDraw(nested_gumbel_pair(u[i], v[i], outer, inner));
+  }
 };
 
 // Reads the host's scalars once; with no draws nothing else is read.

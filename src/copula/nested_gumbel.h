@@ -52,6 +52,52 @@ inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, dou
   return {outer, inner, x, std::pow(x, outer)};
 }
 
+// The same value and slope for the sampler's Newton steps, with four
+// transcendental calls per iterate instead of nine.  Every power of T comes
+// from L = T^(1/to):  T^(1/to - 2) = L / T^2,  T^(2/to) = L^2,
+// T^(1/to - 3) = L / T^3, and (-ln w)^(to - 1) = G / (-ln w); X^(to - 2) X
+// is fixed by the pair.  Each of these is within 2 ulp of the exact power; the
+// power it replaces is within 1 ulp of it plus the rounding of its own
+// exponent (1/to - 2 rounds, a relative ln(T) 2^-53 at most), so the two agree
+// to a few ulp for T of moderate size, and draws agree with the closed form to
+// a few ulp of w.  Where a quotient could lose range or meet 0/0 (w at 0 or 1,
+// G below the normal range, T far from 1) the closed form is evaluated instead.
+struct NestedGumbelDraw {
+  NestedGumbelPair pair;
+  double x_scaled;     // X^(to - 2) X
+  double denominator;  // X + ti - 1
+
+  static constexpr bool kSolvable = true;
+
+  explicit NestedGumbelDraw(const NestedGumbelPair& p)
+      : pair(p), x_scaled(std::pow(p.x, p.outer - 2) * p.x), denominator(p.x + p.inner - 1) {}
+
+  ValueAndSlope operator()(double w) const {
+    constexpr double kSmallestNormal = 2.2250738585072014e-308;
+    constexpr double kTLow = 1e-100;
+    constexpr double kTHigh = 1e100;
+    const double to = pair.outer;
+    const double ti = pair.inner;
+    const double p = pair.p;
+    const double minus_log_w = -std::log(w);
+    const double g = std::pow(minus_log_w, to);
+    const double t = p + g;
+    if (!(minus_log_w > 0 && g >= kSmallestNormal && g < HUGE_VAL && t >= kTLow && t <= kTHigh)) {
+      return pair(w);
+    }
+    const double l = std::pow(t, 1 / to);
+    const double e = std::exp(pair.x - l);
+    const double t_squared = t * t;
+    const double prob =
+        e * (l / t_squared) * x_scaled * ((ti - 1) * t - (to - 1) * g + p * l) / denominator;
+    const double q = g / minus_log_w;
+    const double n = (l + to - 1) * (ti - 1) * t + (l * l) * p + 2 * (to - 1) * p * l +
+                     to * (to - 1) * p - (to - 1) * l * g - (to - 1) * (to - 1) * g;
+    const double prob_deriv = q * e * (l / (t_squared * t)) * x_scaled * n / (w * denominator);
+    return {prob, prob_deriv};
+  }
+};
+
 }  // namespace tarpo::copula
 
 #endif  // TARPO_COPULA_NESTED_GUMBEL_H

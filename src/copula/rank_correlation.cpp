@@ -28,14 +28,14 @@ std::int64_t increasing_pairs_direct(const int* v, std::size_t begin, std::size_
   return count;
 }
 
-// Merges the sorted runs src[lo, mid) and src[mid, hi) into dst and returns the
-// number of pairs (left element, right element) with left < right.  When a right
-// element is taken, exactly the left elements taken before it are smaller.
-std::int64_t merge_counting(const int* src, int* dst, std::size_t lo, std::size_t mid,
-                            std::size_t hi) {
-  std::size_t i = lo;
-  std::size_t j = mid;
-  std::size_t out = lo;
+// Merges left[i, mid) and right[j, hi) into dst from `out` on and returns the
+// number of pairs (left element, right element) with left < right, counting
+// the i - lo left elements before position i, which are out already and
+// smaller than every right element here.  When a right element is taken,
+// exactly the left elements taken before it are smaller: equal values put
+// the right one first.
+std::int64_t merge_rest(const int* src, int* dst, std::size_t lo, std::size_t i, std::size_t mid,
+                        std::size_t j, std::size_t hi, std::size_t out) {
   std::int64_t count = 0;
   // Branch-free: on random ranks the comparison is unpredictable.
   while (i < mid && j < hi) {
@@ -48,9 +48,47 @@ std::int64_t merge_counting(const int* src, int* dst, std::size_t lo, std::size_
     j += !take_left;
   }
   while (i < mid) dst[out++] = src[i++];
-  count += static_cast<std::int64_t>(hi - j) * static_cast<std::int64_t>(mid - lo);
+  count += static_cast<std::int64_t>(hi - j) * static_cast<std::int64_t>(i - lo);
   while (j < hi) dst[out++] = src[j++];
   return count;
+}
+
+// Merges the sorted runs src[lo, mid) and src[mid, hi) into dst and returns
+// the number of pairs (left element, right element) with left < right.  Two
+// independent walks, one taking the smallest elements from the front and one
+// the largest from the back, halve the chain of dependent loads and
+// comparisons; each stops before its side of a run is used up, and what lies
+// between them is merged last.  The back walk takes a right element only when
+// it is larger than the left one, so ties fall in the front walk's order, and
+// then every left element at or below its left position is smaller.
+std::int64_t merge_counting(const int* src, int* dst, std::size_t lo, std::size_t mid,
+                            std::size_t hi) {
+  std::size_t i = lo;
+  std::size_t j = mid;
+  std::size_t out = lo;
+  std::size_t back_i = mid;  // one past the back walk's left element
+  std::size_t back_j = hi;   // one past its right element
+  std::size_t back_out = hi;
+  std::int64_t count = 0;
+  for (std::size_t steps = (hi - lo) / 2; steps > 0; --steps) {
+    if (i >= mid || j >= hi || back_i <= lo || back_j <= mid) break;
+    const int left = src[i];
+    const int right = src[j];
+    const bool take_left = left < right;
+    dst[out++] = take_left ? left : right;
+    count += take_left ? 0 : static_cast<std::int64_t>(i - lo);
+    i += take_left;
+    j += !take_left;
+
+    const int back_left = src[back_i - 1];
+    const int back_right = src[back_j - 1];
+    const bool take_right = back_right > back_left;
+    dst[--back_out] = take_right ? back_right : back_left;
+    count += take_right ? static_cast<std::int64_t>(back_i - lo) : 0;
+    back_i -= !take_right;
+    back_j -= take_right;
+  }
+  return count + merge_rest(src, dst, lo, i, back_i, j, back_j, out);
 }
 
 // Increasing pairs of ranks[0, n) by a bottom-up merge sort over a copy.

@@ -1,0 +1,104 @@
+// getRandomW_B6 beside a literal transcription that calls CondB6Prob at every
+// step, at 10^3 to 10^5 draws.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "benchmark_support.h"
+#include "tarpo.h"
+
+namespace {
+
+constexpr double kOuter = 1.5;
+constexpr double kInner = 2.5;
+constexpr double kStepTol = 1e-10;
+constexpr double kResidualTol = 1e-9;
+constexpr int kMaxIter = 100;
+
+void literal_draws(const double* targets, int count, const double* u, const double* v,
+                   double* w_out, int* status) {
+  for (int i = 0; i < count; ++i) {
+    double w = 0.5;
+    double s = 1;
+    double r = 1;
+    int k = 0;
+    while (s > kStepTol && k < kMaxIter && r > kResidualTol) {
+      ++k;
+      double prob = 0;
+      double deriv = 0;
+      CondB6Prob(u[i], v[i], w, kOuter, kInner, &prob, &deriv);
+      const double e = prob - targets[i];
+      double next = w - e / deriv;
+      if (next < 0) {
+        next = 0.5 * w;
+      } else if (next > 1) {
+        next = w + 0.5 * (1 - w);
+      }
+      s = std::fabs(w - next);
+      r = std::fabs(e);
+      w = next;
+    }
+    int code = 3;
+    if (k >= kMaxIter) {
+      code = 0;
+    } else if (s < kStepTol) {
+      code = r < kResidualTol ? 1 : 2;
+    }
+    w_out[i] = w;
+    status[i] = code;
+  }
+}
+
+struct Draws {
+  std::vector<double> targets;
+  std::vector<double> u;
+  std::vector<double> v;
+  std::vector<double> w;
+  std::vector<int> status;
+  explicit Draws(std::size_t n)
+      : targets(tarpo::bench::uniform(n)),
+        u(tarpo::bench::uniform(n, 0.01, 0.99)),
+        v(tarpo::bench::uniform(n, 0.01, 0.99)),
+        w(n),
+        status(n) {}
+  int count() const { return static_cast<int>(targets.size()); }
+};
+
+void BM_GetRandomW_B6(benchmark::State& state) {
+  Draws d(static_cast<std::size_t>(state.range(0)));
+  int count = d.count();
+  double outer = kOuter;
+  double inner = kInner;
+  double step_tol = kStepTol;
+  double residual_tol = kResidualTol;
+  int max_iter = kMaxIter;
+  for (auto _ : state) {
+    getRandomW_B6(d.targets.data(), &count, d.u.data(), d.v.data(), &outer, &inner, d.w.data(),
+                  &step_tol, &residual_tol, &max_iter, d.status.data());
+    benchmark::DoNotOptimize(d.w.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_GetRandomW_B6Literal(benchmark::State& state) {
+  Draws d(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    literal_draws(d.targets.data(), d.count(), d.u.data(), d.v.data(), d.w.data(), d.status.data());
+    benchmark::DoNotOptimize(d.w.data());
+  }
+  state.SetItemsProcessed(state.iterations() * d.count());
+}
+
+BENCHMARK(BM_GetRandomW_B6)
+    ->ArgName("n")
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetRandomW_B6Literal)
+    ->ArgName("n")
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

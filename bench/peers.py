@@ -1,0 +1,778 @@
+#!/usr/bin/python3
+"""Every routine through the Python package beside the peer a user would
+pick instead, on the same data in the same process.
+
+For each case the two answers are compared first (exactly for counts,
+allclose otherwise); only a case whose answers agree is timed.  Timing is a
+warm-up call of each, then interleaved pairs (library, peer, library, peer,
+...); the figure reported is the median of the per-pair ratios
+peer time / library time, beside the median time of each side.  Peers run
+single-threaded.
+
+    /usr/bin/python3 bench/peers.py            # the full run; writes docs/
+    /usr/bin/python3 bench/peers.py --smoke    # smallest sizes, one pair each
+
+The full run rewrites the table and the machine section of
+docs/performance.md and the plots docs/images/perf_*.png.  Pin it to one
+core (--cpu, or taskset) so that the scheduler does not move it mid-pair.
+"""
+
+import os
+
+# Before NumPy is imported: a peer must not borrow more cores than we use.
+for _variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS",
+                  "NUMEXPR_NUM_THREADS", "VECLIB_MAXIMUM_THREADS"):
+    os.environ[_variable] = "1"
+
+import argparse  # noqa: E402
+import contextlib  # noqa: E402
+import datetime  # noqa: E402
+import platform  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import sys  # noqa: E402
+import tempfile  # noqa: E402
+import time  # noqa: E402
+from dataclasses import dataclass, field  # noqa: E402
+from pathlib import Path  # noqa: E402
+from typing import Callable  # noqa: E402
+
+import numpy as np  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "python"))
+
+
+# ---- Timing --------------------------------------------------------------
+
+def seconds_of(f):
+    start = time.perf_counter()
+    f()
+    return time.perf_counter() - start
+
+
+def repeats_for(f, floor):
+    """How many calls of f make one timing of at least `floor` seconds, so
+    that a fast routine is not measured against the clock's resolution."""
+    once = seconds_of(f)
+    return max(1, int(np.ceil(floor / max(once, 1e-9))))
+
+
+def timed(f, repeats):
+    start = time.perf_counter()
+    for _ in range(repeats):
+        f()
+    return (time.perf_counter() - start) / repeats
+
+
+@dataclass
+class Timing:
+    library: float  # median seconds per library call
+    peer: float     # median seconds per peer call
+    ratio: float    # median of the per-pair ratios peer / library
+    pairs: int
+
+
+def interleaved(library, peer, budget, min_pairs, max_pairs, floor):
+    """Median times and median per-pair ratio, after one warm-up call each."""
+    library()
+    peer()
+    lib_repeats = repeats_for(library, floor)
+    peer_repeats = repeats_for(peer, floor)
+    pair_cost = timed(library, lib_repeats) * lib_repeats + timed(peer, peer_repeats) * peer_repeats
+    pairs = int(np.clip(budget / max(pair_cost, 1e-9), min_pairs, max_pairs))
+    lib_times, peer_times = [], []
+    for _ in range(pairs):
+        lib_times.append(timed(library, lib_repeats))
+        peer_times.append(timed(peer, peer_repeats))
+    lib_times, peer_times = np.array(lib_times), np.array(peer_times)
+    return Timing(float(np.median(lib_times)), float(np.median(peer_times)),
+                  float(np.median(peer_times / lib_times)), pairs)
+
+
+# ---- Cases ---------------------------------------------------------------
+
+@dataclass
+class Case:
+    routine: str       # the library routine, as a host names it
+    peer_name: str     # what it is timed against
+    size: str          # the size, as the table shows it
+    library: Callable  # runs the routine through the Python package
+    peer: Callable     # runs the peer on the same data
+    agree: Callable    # (library answer, peer answer) -> (ok, how it was compared)
+    group: str = ""    # for the plots
+    x: float = 0.0     # for the plots
+    pairs_per_call: float = 0.0  # kreg: design x evaluation pairs
+    target: str = ""   # the ratio we aim at, when there is one
+    result: dict = field(default_factory=dict)
+
+
+def exactly_equal(a, b):
+    a, b = np.asarray(a), np.asarray(b)
+    return a.shape == b.shape and bool(np.array_equal(a, b)), "exact"
+
+
+def close(rtol, atol):
+    def agree(a, b):
+        a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
+        ok = a.shape == b.shape and bool(np.allclose(a, b, rtol=rtol, atol=atol))
+        return ok, f"allclose {rtol:g}/{atol:g}"
+    return agree
+
+
+def solutions_agree(atol):
+    """Newton solves, possibly from different starts (the library carries its
+    iterate from target to target): both must stop short of the step limit on
+    the same targets, nearly all of them, with solutions that agree there."""
+    def agree(a, b):
+        (t_a, s_a), (t_b, s_b) = a, b
+        done_a, done_b = s_a != 0, s_b != 0
+        ok = bool(np.array_equal(done_a, done_b)) and done_a.mean() > 0.99 and \
+            bool(np.allclose(t_a[done_a], t_b[done_a], rtol=0, atol=atol))
+        return ok, f"allclose 0/{atol:g}, same finished set"
+    return agree
+
+
+def tau_cases(sizes, rng, tarpo):
+    from scipy.stats import kendalltau
+    cases = []
+    for n in sizes:
+        ranks = rng.permutation(n).astype(np.int32)
+        x = np.arange(n)
+        cases.append(Case("tau_EC", "scipy.stats.kendalltau", f"n = {n:.0e}",
+                          lambda r=ranks: tarpo.tau_ec(r),
+                          lambda x=x, r=ranks: kendalltau(x, r).statistic,
+                          close(1e-12, 1e-14), group="tau", x=n,
+                          target=">= 3" if n == 10**6 else ""))
+    return cases
+
+
+def rho_cases(sizes, rng, tarpo):
+    from scipy.stats import spearmanr
+    cases = []
+    for n in sizes:
+        ranks = rng.permutation(n).astype(np.int32)
+        x = np.arange(n)
+        cases.append(Case("rho_EC", "scipy.stats.spearmanr", f"n = {n}",
+                          lambda r=ranks: tarpo.rho_ec(r),
+                          lambda x=x, r=ranks: spearmanr(x, r).statistic,
+                          close(1e-12, 1e-14), target=">= 10" if n == 20000 else ""))
+    return cases
+
+
+def empirfunc_cases(sizes, rng, tarpo):
+    cases = []
+    for n in sizes:
+        values = np.sort(rng.random(n))
+        sample = np.sort(rng.random(n))
+        cases.append(Case("empirfunc", 'numpy.searchsorted(side="right")', f"n = {n:.0e}",
+                          lambda v=values, s=sample: tarpo.empirfunc(v, s),
+                          lambda v=values, s=sample: np.searchsorted(s, v, side="right"),
+                          exactly_equal, target=">= 2" if n == sizes[-1] else ""))
+    return cases
+
+
+def empircop_cases(sizes, rng, tarpo):
+    cases = []
+    for n in sizes:
+        cells = rng.integers(0, 4, size=(n, n), dtype=np.int32)
+        cases.append(Case("empircop", "numpy.cumsum twice", f"{n} x {n}",
+                          lambda c=cells: tarpo.empircop(c),
+                          lambda c=cells: np.cumsum(np.cumsum(c, axis=0, dtype=np.int32),
+                                                    axis=1, dtype=np.int32),
+                          exactly_equal, target=">= 2" if n == sizes[-1] else ""))
+    return cases
+
+
+def joint_density_cases(points, bins, rng, tarpo):
+    """Breaks from 0 to 1 and points inside (0, 1), never on a break, so that
+    the library's bins (a, b] and NumPy's [a, b) hold the same points."""
+    cases = []
+    for n in points:
+        x, y = rng.random(n), rng.random(n)
+        for m in bins:
+            even = np.linspace(0.0, 1.0, m + 1)
+            uneven = np.concatenate(([0.0], np.sort(rng.random(m - 1)), [1.0]))
+            for kind, breaks in (("uneven", uneven), ("even", even)):
+                if kind == "uneven":
+                    target = {100: ">= 3", 1000: "> 1"}.get(m, "") if n == 10**6 else ""
+                else:
+                    target = ">= 8" if n == 10**6 and m == 100 else ""
+
+                def library(x=x, y=y, b=breaks):
+                    return tarpo.joint_density(x, y, b, b)
+
+                def peer(x=x, y=y, b=breaks):
+                    return np.histogram2d(x, y, bins=[b, b])[0]
+
+                cases.append(Case("jointDensity", f"numpy.histogram2d, {kind} breaks",
+                                  f"{n:.0e} points, {m} bins", library, peer,
+                                  exactly_equal, target=target))
+    return cases
+
+
+# The Nadaraya-Watson estimate in NumPy, a block of evaluation points at a
+# time so that the distance block stays near 8 MB.
+def numpy_nadaraya_watson(design, responses, evaluation, kernel, bandwidth):
+    n = design.shape[0]
+    chunk = max(1, (1 << 20) // max(n, 1))
+    out = np.empty(evaluation.shape[0])
+    for start in range(0, evaluation.shape[0], chunk):
+        block = evaluation[start:start + chunk]
+        squared = np.zeros((block.shape[0], n))
+        for k in range(design.shape[1]):
+            difference = block[:, k, np.newaxis] - design[np.newaxis, :, k]
+            squared += difference * difference
+        quotient = squared / bandwidth
+        if kernel == 7:
+            weights = np.exp(-0.5 * quotient)
+        else:  # kernel 4
+            weights = np.where(quotient < 1, 1 - quotient, 0.0)
+        out[start:start + chunk] = (weights @ responses) / weights.sum(axis=1)
+    return out
+
+
+def kreg_bandwidth(kernel, dims):
+    # Kernel 4's support then reaches every evaluation point's neighbours.
+    return 0.05 if kernel == 7 else 0.25 * dims
+
+
+def kreg_cases(points, statsmodels_points, dims_list, rng, tarpo):
+    from statsmodels.nonparametric.kernel_regression import KernelReg
+    cases = []
+    for dims in dims_list:
+        for n, peers in ((points, ("numpy", )), (statsmodels_points, ("statsmodels", ))):
+            design, evaluation = rng.random((n, dims)), rng.random((n, dims))
+            responses = rng.random(n)
+            for kernel in (7, 4):
+                bandwidth = kreg_bandwidth(kernel, dims)
+                for peer_kind in peers:
+                    if peer_kind == "statsmodels" and kernel != 7:
+                        continue
+
+                    def library(d=design, r=responses, e=evaluation, k=kernel, b=bandwidth):
+                        return tarpo.kreg(d, r, e, k, b)
+
+                    if peer_kind == "numpy":
+                        def peer(d=design, r=responses, e=evaluation, k=kernel, b=bandwidth):
+                            return numpy_nadaraya_watson(d, r, e, k, b)
+                        name = "chunked NumPy Nadaraya-Watson"
+                    else:
+                        # Local constant, Gaussian: its product of N(0, h) factors
+                        # is exp(-0.5 |x|^2 / h^2), so h = sqrt(bandwidth).
+                        def peer(d=design, r=responses, e=evaluation, b=bandwidth):
+                            model = KernelReg(r, d, var_type="c" * d.shape[1], reg_type="lc",
+                                              bw=[np.sqrt(b)] * d.shape[1])
+                            return model.fit(e)[0]
+                        name = "statsmodels KernelReg"
+                    target = ""
+                    if dims == 3 and peer_kind == "numpy":
+                        target = ">= 2" if kernel == 7 else ">= 5"
+                    cases.append(Case("kreg", f"{name}, kernel {kernel}",
+                                      f"{n} x {n}, nDims {dims}", library, peer,
+                                      close(1e-9, 1e-12), group=f"kreg-{peer_kind}-{kernel}",
+                                      x=dims, pairs_per_call=float(n) * n, target=target))
+    return cases
+
+
+# ---- Newton solvers in NumPy, the same formulas, tolerances and cap -----
+
+def derivative_pair(family, delta, theta):
+    """g and g' of inverseDerivPhiBB's families 1, 6 and 8, as written."""
+    if family == 1:
+        def g(t):
+            return -delta * theta * t ** (-1 - theta) * (t ** -theta - 1) ** (delta - 1)
+
+        def slope(t):
+            base = t ** -theta - 1
+            return (delta * (delta - 1) * theta * theta * t ** (-2 - 2 * theta)
+                    * base ** (delta - 2)
+                    - delta * theta * (-1 - theta) * t ** (-2 - theta) * base ** (delta - 1))
+    elif family == 6:
+        def g(t):
+            s = 1 - t
+            w = s ** theta
+            return -delta * theta * (w / s) * (-np.log(1 - w)) ** (delta - 1) / (1 - w)
+
+        def slope(t):
+            s = 1 - t
+            w = s ** theta
+            log_1mw = np.log(1 - w)
+            return (delta * theta * (w / s / s) * (-log_1mw) ** (delta - 2)
+                    * ((delta - 1) * theta * w - log_1mw * (theta - 1 + w))
+                    / ((w - 1) * (w - 1)))
+    elif family == 8:
+        def g(t):
+            return -delta * (-np.log(t)) ** (delta - 1) / t
+
+        def slope(t):
+            minus_log = -np.log(t)
+            l_pow = minus_log ** (delta - 2)
+            return delta * (l_pow * minus_log + (delta - 1) * l_pow) / t / t
+    else:
+        raise ValueError(family)
+    return lambda t: (g(t), slope(t))
+
+
+def numpy_newton(equation, targets, step_tol, residual_tol, max_iter):
+    """The safeguarded Newton iteration of the library, every target at once
+    from 0.5; a target leaves the active set when its own tests stop it."""
+    n = targets.size
+    x = np.full(n, 0.5)
+    step = np.ones(n)
+    residual = np.ones(n)
+    steps = np.zeros(n, dtype=np.int32)
+    active = np.arange(n)
+    for _ in range(max_iter):
+        if active.size == 0:
+            break
+        xa = x[active]
+        value, slope = equation(active, xa)
+        e = value - targets[active]
+        nxt = xa - e / slope
+        nxt = np.where(nxt < 0, 0.5 * xa, np.where(nxt > 1, xa + 0.5 * (1 - xa), nxt))
+        step[active] = np.abs(xa - nxt)
+        residual[active] = np.abs(e)
+        x[active] = nxt
+        steps[active] += 1
+        go_on = (step[active] > step_tol) & (residual[active] > residual_tol)
+        active = active[go_on]
+    status = np.where(step < step_tol, np.where(residual < residual_tol, 1, 2), 3)
+    status = np.where(steps >= max_iter, 0, status).astype(np.int32)
+    return x, status
+
+
+STEP_TOL, RESIDUAL_TOL, MAX_ITER = 1e-10, 1e-9, 100
+
+FAMILIES = {1: ("BB1", 1.5, 2.0), 6: ("BB6", 1.5, 2.0), 8: ("Gumbel", 2.0, 0.0)}
+
+
+def inverse_deriv_cases(sizes, rng, tarpo):
+    cases = []
+    for family, (name, delta, theta) in FAMILIES.items():
+        pair = derivative_pair(family, delta, theta)
+        for n in sizes:
+            targets = pair(rng.uniform(0.05, 0.95, n))[0]
+
+            def library(y=targets, f=family, d=delta, th=theta):
+                return tarpo.inverse_deriv_phi_bb(y, f, d, th, step_tol=STEP_TOL,
+                                                  residual_tol=RESIDUAL_TOL, max_iter=MAX_ITER)
+
+            def peer(y=targets, p=pair):
+                return numpy_newton(lambda _, t: p(t), y, STEP_TOL, RESIDUAL_TOL, MAX_ITER)
+
+            cases.append(Case("inverseDerivPhiBB", f"vectorised NumPy Newton, {name}",
+                              f"n = {n:.0e}", library, peer, solutions_agree(1e-8),
+                              target="for information"))
+    return cases
+
+
+OUTER, INNER = 1.5, 2.5
+
+
+def nested_gumbel_prob(x, p, w):
+    """CondB6Prob's value and slope in w, with X and P of the pair given."""
+    to, ti = OUTER, INNER
+    minus_log_w = -np.log(w)
+    g = minus_log_w ** to
+    t = p + g
+    l_ = t ** (1 / to)
+    e = np.exp(x - l_)
+    x_pow = x ** (to - 2)
+    prob = e * t ** (1 / to - 2) * x_pow * x * ((ti - 1) * t - (to - 1) * g + p * l_) / (x + ti - 1)
+    q = minus_log_w ** (to - 1)
+    nn = ((l_ + to - 1) * (ti - 1) * t + t ** (2 / to) * p + 2 * (to - 1) * p * l_
+          + to * (to - 1) * p - (to - 1) * l_ * g - (to - 1) * (to - 1) * g)
+    deriv = q * e * t ** (1 / to - 3) * x_pow * x * nn / (w * (x + ti - 1))
+    return prob, deriv
+
+
+def random_w_cases(sizes, rng, tarpo):
+    cases = []
+    for n in sizes:
+        targets, u, v = rng.random(n), rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
+
+        def library(y=targets, u=u, v=v):
+            return tarpo.get_random_w_b6(y, u, v, OUTER, INNER, step_tol=STEP_TOL,
+                                         residual_tol=RESIDUAL_TOL, max_iter=MAX_ITER)
+
+        def peer(y=targets, u=u, v=v):
+            x = ((-np.log(u)) ** INNER + (-np.log(v)) ** INNER) ** (1 / INNER)
+            p = x ** OUTER
+            return numpy_newton(lambda i, w: nested_gumbel_prob(x[i], p[i], w), y, STEP_TOL,
+                                RESIDUAL_TOL, MAX_ITER)
+
+        cases.append(Case("getRandomW_B6", "vectorised NumPy Newton", f"n = {n:.0e}", library,
+                          peer, solutions_agree(1e-8), target=">= 1"))
+    return cases
+
+
+# ---- R --------------------------------------------------------------------
+
+def r_kendall(n, pairs, library_path, work):
+    """R's cor(method = "kendall") against the R package, in one R session."""
+    if shutil.which("Rscript") is None:
+        return None, "Rscript not found"
+    source = Path(work) / "source"
+    shutil.copytree(ROOT / "R" / "tarpo", source)
+    for built in list(source.glob("src/*.o")) + list(source.glob("src/*.so")):
+        built.unlink()
+    r_library = Path(work) / "library"
+    r_library.mkdir()
+    install = subprocess.run(["R", "CMD", "INSTALL", f"--library={r_library}", str(source)],
+                             capture_output=True, text=True)
+    if install.returncode != 0:
+        return None, "R CMD INSTALL failed:\n" + install.stdout + install.stderr
+    result_file = Path(work) / "r_kendall.txt"
+    env = dict(os.environ, R_LIBS=str(r_library), TARPO_LIBRARY=str(library_path))
+    run = subprocess.run(["Rscript", "--vanilla", str(ROOT / "bench" / "r_kendall.R"), str(n),
+                          str(pairs), "20261221", str(result_file)],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+    if run.returncode != 0:
+        return None, "r_kendall.R failed:\n" + run.stderr
+    fields = result_file.read_text().split()
+    return {"n": int(fields[0]), "pairs": int(fields[1]), "library": float(fields[2]),
+            "peer": float(fields[3]), "ratio": float(fields[4]), "agree": fields[5] == "TRUE",
+            "ours": float(fields[6]), "theirs": float(fields[7])}, ""
+
+
+# ---- The native harness: each routine beside its literal baseline --------
+
+# Baseline benchmark -> the library's benchmark with the same arguments.
+NATIVE_PAIRS = {
+    "BM_TauPairwiseLoop": ("BM_TauEC", "tau_EC", "pairwise count of the definition"),
+    "BM_JointDensityLiteralSweep": ("BM_JointDensity", "jointDensity",
+                                    "literal sweep over the shifted breaks"),
+    "BM_InverseDerivPhiBBLiteral": ("BM_InverseDerivPhiBB", "inverseDerivPhiBB",
+                                    "literal loop, g and g' apart"),
+    "BM_GetRandomW_B6Literal": ("BM_GetRandomW_B6", "getRandomW_B6",
+                                "literal loop calling CondB6Prob"),
+    "BM_KregPlainLoop": ("BM_KregSweep", "kreg", "plain in-order loop"),
+}
+NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity|Kreg)|"
+                 "^BM_Tau(EC|PairwiseLoop)/n:(1000|10000)$")
+
+
+def native_rows(binary):
+    """Medians of five repetitions, run in random interleaving, of every
+    routine benchmark that has a literal baseline beside it."""
+    import json
+    run = subprocess.run([str(binary), f"--benchmark_filter={NATIVE_FILTER}",
+                          "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                          "--benchmark_min_time=0.2", "--benchmark_format=json"],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        return None, "the benchmark program failed:\n" + run.stderr
+    medians = {}
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3,
+                                                        "s": 1.0}[b["time_unit"]]
+    rows = []
+    for name, seconds in medians.items():
+        base, _, args = name.partition("/")
+        if base not in NATIVE_PAIRS:
+            continue
+        library_base, routine, baseline = NATIVE_PAIRS[base]
+        library = medians.get(f"{library_base}/{args}")
+        if library:
+            rows.append((routine, args.replace("/", ", ").replace(":", " "), baseline, library,
+                         seconds, seconds / library, native_target(routine, args)))
+    rows.sort(key=lambda row: (row[0], natural_key(row[1])))
+    return rows, ""
+
+
+def natural_key(text):
+    return [int(part) if part.isdigit() else part for part in text.replace(",", " ").split()]
+
+
+def native_target(routine, args):
+    if routine == "inverseDerivPhiBB":
+        return ">= 1.5"
+    if routine == "kreg":
+        return {"kernel:7": ">= 4 (nDims 3)", "kernel:4": ">= 8 (nDims 3)"}.get(args, "")
+    return ""
+
+
+def native_table_text(rows):
+    lines = ["| Routine | Arguments | Baseline | Library | Baseline time | Ratio | Target |",
+             "|---|---|---|---|---|---|---|"]
+    for routine, args, baseline, library, seconds, ratio, target in rows:
+        lines.append(f"| `{routine}` | {args} | {baseline} | {seconds_text(library)} | "
+                     f"{seconds_text(seconds)} | {ratio:.2f}x | {target} |")
+    return "\n".join(lines)
+
+
+# ---- Report ---------------------------------------------------------------
+
+def seconds_text(s):
+    if s >= 1:
+        return f"{s:.2f} s"
+    if s >= 1e-3:
+        return f"{s * 1e3:.3g} ms"
+    return f"{s * 1e6:.3g} µs"
+
+
+def commit_text():
+    run = subprocess.run(["git", "-C", str(ROOT), "describe", "--always", "--dirty"],
+                         capture_output=True, text=True)
+    return run.stdout.strip() or "unknown"
+
+
+def machine_text(cpu):
+    model = "unknown"
+    with contextlib.suppress(OSError):
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    import scipy
+    import statsmodels
+    r_version = "not run"
+    if shutil.which("R"):
+        r_version = subprocess.run(["R", "--version"], capture_output=True,
+                                   text=True).stdout.splitlines()[0]
+    return "\n".join([
+        f"- Run: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
+        f"pinned to CPU {cpu}" if cpu is not None else "- Run: not pinned",
+        f"- Processor: {model}, {os.cpu_count()} logical CPUs; load average at the end "
+        f"{load} (other jobs shared the machine)",
+        f"- System: {platform.platform()}; Python {platform.python_version()}, "
+        f"NumPy {np.__version__}, SciPy {scipy.__version__}, statsmodels "
+        f"{statsmodels.__version__}; {r_version}",
+        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {commit_text()}",
+    ])
+
+
+def table_text(cases, r_row):
+    lines = ["| Routine | Size | Peer | Library | Peer time | Ratio | Target | Agreement |",
+             "|---|---|---|---|---|---|---|---|"]
+    for c in cases:
+        r = c.result
+        if not r.get("agree"):
+            lines.append(f"| `{c.routine}` | {c.size} | {c.peer_name} | - | - | - | {c.target} | "
+                         f"**disagree** ({r.get('how', '')}) |")
+            continue
+        lines.append(f"| `{c.routine}` | {c.size} | {c.peer_name} | {seconds_text(r['library'])} "
+                     f"| {seconds_text(r['peer'])} | {r['ratio']:.2f}x | {c.target} | "
+                     f"{r['how']} |")
+        if c.routine == "tau_EC" and r_row is not None and c.x == r_row["n"]:
+            agreement = "allclose 1e-12" if r_row["agree"] else "**disagree**"
+            lines.append(f"| `tau_EC` (R package) | n = {r_row['n']:.0e} | R cor(method = "
+                         f"\"kendall\") | {seconds_text(r_row['library'])} | "
+                         f"{seconds_text(r_row['peer'])} | {r_row['ratio']:.0f}x | >= 100 | "
+                         f"{agreement} |")
+    return "\n".join(lines)
+
+
+def replace_between(text, name, body):
+    begin, end = f"<!-- {name}:begin -->", f"<!-- {name}:end -->"
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    return f"{head}{begin}\n{body}\n{end}{tail}"
+
+
+def plots(cases, r_row, out_dir):
+    os.environ.setdefault("MPLCONFIGDIR", str(Path(tempfile.gettempdir()) / "tarpo-mpl"))
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    taus = [c for c in cases if c.group == "tau" and c.result.get("agree")]
+    fig, ax = plt.subplots(figsize=(6.4, 4.4))
+    ns = [c.x for c in taus]
+    ax.loglog(ns, [c.result["library"] for c in taus], "o-", label="tau_EC (Python package)")
+    ax.loglog(ns, [c.result["peer"] for c in taus], "s-", label="scipy.stats.kendalltau")
+    if r_row is not None and r_row["agree"]:
+        ax.loglog([r_row["n"]], [r_row["library"]], "^", label="tau_EC (R package)")
+        ax.loglog([r_row["n"]], [r_row["peer"]], "v", label='R cor(method = "kendall")')
+    ax.set_xlabel("n (pairs)")
+    ax.set_ylabel("seconds per call (median)")
+    ax.set_title("Kendall's tau of n pairs, one core")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(out_dir / "perf_tau.png", dpi=110)
+    plt.close(fig)
+
+    fig, ax = plt.subplots(figsize=(6.4, 4.4))
+    series = {}
+    for c in cases:
+        if c.routine != "kreg" or not c.result.get("agree"):
+            continue
+        kind, kernel = c.group.split("-")[1:]
+        points = c.size.split(",")[0]
+        library_label = f"kreg kernel {kernel}, {points}"
+        peer_label = ("chunked NumPy" if kind == "numpy" else "statsmodels KernelReg") + \
+            f" kernel {kernel}, {points}"
+        series.setdefault(library_label, []).append((c.x, c.pairs_per_call / c.result["library"]))
+        series.setdefault(peer_label, []).append((c.x, c.pairs_per_call / c.result["peer"]))
+    for label, points in series.items():
+        points.sort()
+        style = "o-" if label.startswith("kreg") else "s--"
+        ax.loglog([p[0] for p in points], [p[1] for p in points], style, label=label)
+    ax.set_xscale("log")
+    dims = sorted({p[0] for points in series.values() for p in points})
+    ax.set_xticks(dims, [str(int(d)) for d in dims])
+    ax.minorticks_off()
+    ax.set_xlabel("nDims")
+    ax.set_ylabel("design x evaluation pairs per second")
+    ax.set_title("Nadaraya-Watson regression, one core")
+    ax.grid(True, which="both", alpha=0.3)
+    if series:
+        ax.legend(fontsize="small")
+    fig.tight_layout()
+    fig.savefig(out_dir / "perf_kreg.png", dpi=110)
+    plt.close(fig)
+
+
+# ---- Main -----------------------------------------------------------------
+
+SIZES = {
+    "tau": [10**4, 10**5, 10**6, 10**7],
+    "rho": [1000, 5000, 20000, 23079],
+    "empirfunc": [10**4, 10**5, 10**6, 10**7],
+    "empircop": [100, 1000, 3000],
+    "joint_points": [10**6, 10**7],
+    "joint_bins": [10, 100, 1000],
+    "kreg_points": 4000,
+    "kreg_statsmodels_points": 500,
+    "kreg_dims": [1, 3, 8],
+    "newton": [10**3, 10**4, 10**5, 10**6],
+    "r_n": 10**4,
+}
+
+SMOKE_SIZES = {
+    "tau": [10**3], "rho": [100], "empirfunc": [1000], "empircop": [10],
+    "joint_points": [1000], "joint_bins": [10], "kreg_points": 50,
+    "kreg_statsmodels_points": 20, "kreg_dims": [1, 3], "newton": [100], "r_n": 100,
+}
+
+
+def all_cases(sizes, rng, tarpo):
+    return (tau_cases(sizes["tau"], rng, tarpo) + rho_cases(sizes["rho"], rng, tarpo)
+            + empirfunc_cases(sizes["empirfunc"], rng, tarpo)
+            + empircop_cases(sizes["empircop"], rng, tarpo)
+            + joint_density_cases(sizes["joint_points"], sizes["joint_bins"], rng, tarpo)
+            + kreg_cases(sizes["kreg_points"], sizes["kreg_statsmodels_points"],
+                         sizes["kreg_dims"], rng, tarpo)
+            + inverse_deriv_cases(sizes["newton"], rng, tarpo)
+            + random_w_cases(sizes["newton"], rng, tarpo))
+
+
+@contextlib.contextmanager
+def quiet_descriptor_one():
+    """The library writes its console lines on descriptor 1; the report goes
+    to a copy of it, and descriptor 1 to /dev/null while routines run."""
+    sys.stdout.flush()
+    saved = os.dup(1)
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.close(null)
+    report = os.fdopen(saved, "w", buffering=1)
+    previous = sys.stdout
+    sys.stdout = report
+    try:
+        yield
+    finally:
+        sys.stdout = previous
+        report.flush()
+        os.dup2(saved, 1)
+        report.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--smoke", action="store_true",
+                        help="smallest sizes, one pair each; writes nothing under docs/")
+    parser.add_argument("--library", help="libTarpo.so to load (default: TARPO_LIBRARY, then "
+                        "build/libTarpo.so)")
+    parser.add_argument("--cpu", type=int, help="pin the run (and R) to this CPU")
+    parser.add_argument("--out", help="where the page and plots go (default: docs/; "
+                        "with --smoke, a temporary directory)")
+    parser.add_argument("--only", help="run only the routines whose name contains this")
+    parser.add_argument("--no-r", action="store_true", help="skip the R comparison")
+    parser.add_argument("--native", help="the Google Benchmark program (build/bench/"
+                        "tarpo_benchmarks): also run each routine beside its literal baseline")
+    parser.add_argument("--budget", type=float, default=3.0,
+                        help="seconds of timing per case (default 3)")
+    args = parser.parse_args()
+
+    library_path = Path(args.library or os.environ.get("TARPO_LIBRARY")
+                        or ROOT / "build" / "libTarpo.so").resolve()
+    os.environ["TARPO_LIBRARY"] = str(library_path)
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})
+    import tarpo
+
+    sizes = SMOKE_SIZES if args.smoke else SIZES
+    if args.smoke:
+        budget, min_pairs, max_pairs, floor, r_pairs = 0.0, 1, 1, 0.0, 1
+    else:
+        budget, min_pairs, max_pairs, floor, r_pairs = args.budget, 3, 25, 0.02, 7
+    rng = np.random.default_rng(20261221)
+    cases = all_cases(sizes, rng, tarpo)
+    if args.only:
+        cases = [c for c in cases if args.only in c.routine]
+
+    failures = []
+    with quiet_descriptor_one():
+        for c in cases:
+            ok, how = c.agree(c.library(), c.peer())
+            c.result = {"agree": ok, "how": how}
+            if not ok:
+                failures.append(f"{c.routine}, {c.size}, {c.peer_name}: answers disagree ({how})")
+                print(f"{c.routine:18} {c.size:24} {c.peer_name:40} DISAGREE ({how})", flush=True)
+                continue
+            t = interleaved(c.library, c.peer, budget, min_pairs, max_pairs, floor)
+            c.result.update(library=t.library, peer=t.peer, ratio=t.ratio, pairs=t.pairs)
+            print(f"{c.routine:18} {c.size:24} {c.peer_name:40} {seconds_text(t.library):>10} "
+                  f"{seconds_text(t.peer):>10} {t.ratio:9.2f}x  ({t.pairs} pairs, {how})",
+                  flush=True)
+        r_row = None
+        if not args.no_r and (args.only is None or args.only in "tau_EC"):
+            with tempfile.TemporaryDirectory() as work:
+                r_row, problem = r_kendall(sizes["r_n"], r_pairs, library_path, work)
+            if r_row is None:
+                failures.append("R comparison: " + problem)
+            elif not r_row["agree"]:
+                failures.append(f"R comparison: tau {r_row['ours']} against {r_row['theirs']}")
+            else:
+                print(f"{'tau_EC (R)':18} {'n = %.0e' % r_row['n']:24} {'R cor kendall':40} "
+                      f"{seconds_text(r_row['library']):>10} {seconds_text(r_row['peer']):>10} "
+                      f"{r_row['ratio']:9.0f}x  ({r_row['pairs']} pairs)", flush=True)
+
+        rows = None
+        if args.native and not args.smoke:
+            rows, problem = native_rows(Path(args.native).resolve())
+            if rows is None:
+                failures.append("native harness: " + problem)
+            for routine, arguments, baseline, library, seconds, ratio, _ in rows or []:
+                print(f"{routine:18} {arguments:24} {baseline:40} {seconds_text(library):>10} "
+                      f"{seconds_text(seconds):>10} {ratio:9.2f}x", flush=True)
+
+    if args.out:
+        out = Path(args.out)
+    elif args.smoke:
+        out = Path(tempfile.mkdtemp(prefix="tarpo-peers-"))
+    else:
+        out = ROOT / "docs"
+    (out / "images").mkdir(parents=True, exist_ok=True)
+    plots(cases, r_row, out / "images")
+    page = out / "performance.md"
+    text = page.read_text() if page.exists() else \
+        (ROOT / "docs" / "performance.md").read_text()
+    text = replace_between(text, "table", table_text(cases, r_row))
+    text = replace_between(text, "machine", machine_text(args.cpu))
+    if rows:
+        text = replace_between(text, "native", native_table_text(rows))
+    page.write_text(text)
+    print(f"wrote {page} and {out / 'images'}/perf_*.png")
+    for failure in failures:
+        print("FAILED:", failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
