@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "benchmark_support.h"
+#include "literal_newton.h"
 #include "tarpo.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr double kStepTol = 1e-10;
 constexpr double kResidualTol = 1e-9;
 constexpr int kMaxIter = 100;
+constexpr tarpo::reference::LiteralControls kControls{kStepTol, kResidualTol, kMaxIter};
 
 struct Family {
   int code;
@@ -24,63 +26,6 @@ Family family_of(std::int64_t code) {
   if (code == 1) return {1, 1.5, 2.0};
   if (code == 6) return {6, 1.5, 2.0};
   return {8, 2.0, 0.0};
-}
-
-bool literal_pair(int family, double t, double delta, double theta, double& g, double& slope) {
-  switch (family) {
-    case 1:
-      g = PhiPrimeBB1(t, delta, theta);
-      slope = PhiPrimePrimeBB1(t, delta, theta);
-      return true;
-    case 6:
-      g = PhiPrimeBB6(t, delta, theta);
-      slope = PhiPrimePrimeBB6(t, delta, theta);
-      return true;
-    case 8:
-      g = PhiPrimeGumbel(t, delta);
-      slope = PhiPrimePrimeGumbel(t, delta);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void literal_inversion(const double* targets, int count, double delta, double theta, double* t_out,
-                       int family, int* status) {
-  double t = 0.5;
-  for (int i = 0; i < count; ++i) {
-    double s = 1;
-    double r = 1;
-    int k = 0;
-    bool named = true;
-    while (s > kStepTol && k < kMaxIter && r > kResidualTol) {
-      ++k;
-      double g = 0;
-      double slope = 0;
-      if (!literal_pair(family, t, delta, theta, g, slope)) {
-        named = false;
-        break;
-      }
-      const double e = g - targets[i];
-      double next = t - e / slope;
-      if (next < 0) {
-        next = 0.5 * t;
-      } else if (next > 1) {
-        next = t + 0.5 * (1 - t);
-      }
-      s = std::fabs(t - next);
-      r = std::fabs(e);
-      t = next;
-    }
-    int code = 3;
-    if (!named || k >= kMaxIter) {
-      code = 0;
-    } else if (s < kStepTol) {
-      code = r < kResidualTol ? 1 : 2;
-    }
-    t_out[i] = t;
-    status[i] = code;
-  }
 }
 
 struct Problem {
@@ -95,7 +40,7 @@ struct Problem {
     for (double solution : tarpo::bench::uniform(t.size(), 0.05, 0.95)) {
       double g = 0;
       double slope = 0;
-      literal_pair(family.code, solution, family.delta, family.theta, g, slope);
+      tarpo::reference::literal_pair(family.code, solution, family.delta, family.theta, g, slope);
       targets.push_back(g);
     }
   }
@@ -119,8 +64,8 @@ void BM_InverseDerivPhiBB(benchmark::State& state) {
 void BM_InverseDerivPhiBBLiteral(benchmark::State& state) {
   Problem p(state);
   for (auto _ : state) {
-    literal_inversion(p.targets.data(), p.count(), p.family.delta, p.family.theta, p.t.data(),
-                      p.family.code, p.status.data());
+    tarpo::reference::literal_inversion(p.targets.data(), p.count(), p.family.delta, p.family.theta,
+                                        p.family.code, kControls, p.t.data(), p.status.data());
     benchmark::DoNotOptimize(p.t.data());
   }
   state.SetItemsProcessed(state.iterations() * p.count());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "benchmark_support.h"
+#include "literal_newton.h"
 #include "tarpo.h"
 
 namespace {
@@ -15,40 +16,7 @@ constexpr double kInner = 2.5;
 constexpr double kStepTol = 1e-10;
 constexpr double kResidualTol = 1e-9;
 constexpr int kMaxIter = 100;
-
-void literal_draws(const double* targets, int count, const double* u, const double* v,
-                   double* w_out, int* status) {
-  for (int i = 0; i < count; ++i) {
-    double w = 0.5;
-    double s = 1;
-    double r = 1;
-    int k = 0;
-    while (s > kStepTol && k < kMaxIter && r > kResidualTol) {
-      ++k;
-      double prob = 0;
-      double deriv = 0;
-      CondB6Prob(u[i], v[i], w, kOuter, kInner, &prob, &deriv);
-      const double e = prob - targets[i];
-      double next = w - e / deriv;
-      if (next < 0) {
-        next = 0.5 * w;
-      } else if (next > 1) {
-        next = w + 0.5 * (1 - w);
-      }
-      s = std::fabs(w - next);
-      r = std::fabs(e);
-      w = next;
-    }
-    int code = 3;
-    if (k >= kMaxIter) {
-      code = 0;
-    } else if (s < kStepTol) {
-      code = r < kResidualTol ? 1 : 2;
-    }
-    w_out[i] = w;
-    status[i] = code;
-  }
-}
+constexpr tarpo::reference::LiteralControls kControls{kStepTol, kResidualTol, kMaxIter};
 
 struct Draws {
   std::vector<double> targets;
@@ -64,6 +32,15 @@ struct Draws {
         status(n) {}
   int count() const { return static_cast<int>(targets.size()); }
 };
+
+void literal_draws(Draws& d) {
+  for (std::size_t i = 0; i < d.targets.size(); ++i) {
+    const auto drawn =
+        tarpo::reference::literal_draw(d.targets[i], d.u[i], d.v[i], kOuter, kInner, kControls);
+    d.w[i] = drawn.x;
+    d.status[i] = drawn.code;
+  }
+}
 
 void BM_GetRandomW_B6(benchmark::State& state) {
   Draws d(static_cast<std::size_t>(state.range(0)));
@@ -84,7 +61,7 @@ void BM_GetRandomW_B6(benchmark::State& state) {
 void BM_GetRandomW_B6Literal(benchmark::State& state) {
   Draws d(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    literal_draws(d.targets.data(), d.count(), d.u.data(), d.v.data(), d.w.data(), d.status.data());
+    literal_draws(d);
     benchmark::DoNotOptimize(d.w.data());
   }
   state.SetItemsProcessed(state.iterations() * d.count());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copula/generator_catalogue.h"
+#include "literal_newton.h"
 #include "tarpo.h"
 
 namespace {
@@ -20,34 +21,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 // NaNs of either sign compare as NaN; every other value bit for bit.
 bool identical(double a, double b) { return (std::isnan(a) && std::isnan(b)) || same_bits(a, b); }
 
-// Literal g and g' of a family code, as the single routines give them.
-bool literal_pair(int family, double t, double delta, double theta, double& g, double& slope) {
-  switch (family) {
-    case 1:
-      g = PhiPrimeBB1(t, delta, theta), slope = PhiPrimePrimeBB1(t, delta, theta);
-      return true;
-    case 2:
-      g = PhiPrimeBB2(t, delta, theta), slope = PhiPrimePrimeBB2(t, delta, theta);
-      return true;
-    case 3:
-      g = PhiPrimeBB3(t, delta, theta), slope = PhiPrimePrimeBB3(t, delta, theta);
-      return true;
-    case 6:
-      g = PhiPrimeBB6(t, delta, theta), slope = PhiPrimePrimeBB6(t, delta, theta);
-      return true;
-    case 7:
-      g = PhiPrimeBB7(t, delta, theta), slope = PhiPrimePrimeBB7(t, delta, theta);
-      return true;
-    case 8:
-      g = PhiPrimeGumbel(t, delta), slope = PhiPrimePrimeGumbel(t, delta);
-      return true;
-    case 9:
-      g = KCGumbel(t, delta), slope = PrimeKCGumbel(t, delta);
-      return true;
-    default:
-      return false;
-  }
-}
+using tarpo::reference::literal_pair;
 
 copula::ValueAndSlope pair_of(int family, double t, double delta, double theta) {
   switch (family) {
@@ -131,54 +105,6 @@ TEST(GeneratorPairs, PairsAndSinglesEqualTheClosedFormsBitForBit) {
   }
 }
 
-struct Solved {
-  std::vector<double> t;
-  std::vector<int> status;
-};
-
-// The loop as its definition reads: the iterate carried from target to
-// target, the family examined inside the loop, g and g' called apart.
-Solved literal_inversion(const std::vector<double>& targets, double delta, double theta, int family,
-                         double step_tol, double residual_tol, int max_iter) {
-  Solved out{std::vector<double>(targets.size()), std::vector<int>(targets.size())};
-  double t = 0.5;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (i > 0 && std::isnan(t)) t = 0.5;  // the library's restart after a NaN
-    double s = 1;
-    double r = 1;
-    int k = 0;
-    bool named = true;
-    while (s > step_tol && k < max_iter && r > residual_tol) {
-      ++k;
-      double g = 0;
-      double slope = 0;
-      if (!literal_pair(family, t, delta, theta, g, slope)) {
-        named = false;
-        break;
-      }
-      const double e = g - targets[i];
-      double next = t - e / slope;
-      if (next < 0) {
-        next = 0.5 * t;
-      } else if (next > 1) {
-        next = t + 0.5 * (1 - t);
-      }
-      s = std::fabs(t - next);
-      r = std::fabs(e);
-      t = next;
-    }
-    int code = 3;
-    if (!named || k >= max_iter) {
-      code = 0;
-    } else if (s < step_tol) {
-      code = r < residual_tol ? 1 : 2;
-    }
-    out.t[i] = t;
-    out.status[i] = code;
-  }
-  return out;
-}
-
 TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> unit(0.02, 0.98);
@@ -204,16 +130,19 @@ TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
       for (Controls c : controls) {
         SCOPED_TRACE(testing::Message() << "family " << family << " delta " << p.delta << " theta "
                                         << p.theta << " step_tol " << c.step_tol);
-        const Solved expected = literal_inversion(targets, p.delta, p.theta, family, c.step_tol,
-                                                  c.residual_tol, c.max_iter);
+        std::vector<double> expected_t(targets.size());
+        std::vector<int> expected_status(targets.size());
+        tarpo::reference::literal_inversion(targets.data(), count, p.delta, p.theta, family,
+                                            {c.step_tol, c.residual_tol, c.max_iter},
+                                            expected_t.data(), expected_status.data());
         std::vector<double> t(targets.size());
         std::vector<int> status(targets.size());
         inverseDerivPhiBB(targets.data(), &count, &p.delta, &p.theta, t.data(), &family,
                           &c.step_tol, &c.residual_tol, &c.max_iter, status.data());
         for (std::size_t i = 0; i < targets.size(); ++i) {
-          ASSERT_TRUE(identical(t[i], expected.t[i]))
-              << "target " << i << ": " << t[i] << " " << expected.t[i];
-          ASSERT_EQ(status[i], expected.status[i]) << "target " << i;
+          ASSERT_TRUE(identical(t[i], expected_t[i]))
+              << "target " << i << ": " << t[i] << " " << expected_t[i];
+          ASSERT_EQ(status[i], expected_status[i]) << "target " << i;
         }
       }
     }

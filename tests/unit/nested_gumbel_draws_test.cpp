@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "copula/nested_gumbel.h"
+#include "literal_newton.h"
 #include "tarpo.h"
 
 namespace {
@@ -56,48 +57,11 @@ TEST(NestedGumbelDraw, EqualsTheClosedFormToAFewUlp) {
   }
 }
 
-struct LiteralDraw {
-  double w;
-  int code;
-  double step;
-  double residual;
-};
-
-// The solver as its definition reads, CondB6Prob at every step.
-LiteralDraw literal_draw(double target, double u, double v, const Parameters& p, double step_tol,
-                         double residual_tol, int max_iter) {
-  double w = 0.5;
-  double s = 1;
-  double r = 1;
-  int k = 0;
-  while (s > step_tol && k < max_iter && r > residual_tol) {
-    ++k;
-    double prob = 0;
-    double deriv = 0;
-    CondB6Prob(u, v, w, p.outer, p.inner, &prob, &deriv);
-    const double e = prob - target;
-    double next = w - e / deriv;
-    if (next < 0) {
-      next = 0.5 * w;
-    } else if (next > 1) {
-      next = w + 0.5 * (1 - w);
-    }
-    s = std::fabs(w - next);
-    r = std::fabs(e);
-    w = next;
-  }
-  int code = 3;
-  if (k >= max_iter) {
-    code = 0;
-  } else if (s < step_tol) {
-    code = r < residual_tol ? 1 : 2;
-  }
-  return {w, code, s, r};
-}
+using tarpo::reference::LiteralTarget;
 
 // A stopping test decided by rounding: the literal's last step or residual
 // lies within a part in 10^4 of its tolerance.
-bool at_a_threshold(const LiteralDraw& d, double step_tol, double residual_tol) {
+bool at_a_threshold(const LiteralTarget& d, double step_tol, double residual_tol) {
   return std::fabs(d.step / step_tol - 1) < 1e-4 || std::fabs(d.residual / residual_tol - 1) < 1e-4;
 }
 
@@ -142,19 +106,19 @@ TEST(GetRandomW_B6, DrawsMatchTheLiteralSolver) {
         SCOPED_TRACE(testing::Message()
                      << "outer " << p.outer << " inner " << p.inner << " step_tol " << c.step_tol
                      << " target " << targets[i] << " u " << u[i] << " v " << v[i]);
-        const LiteralDraw expected =
-            literal_draw(targets[i], u[i], v[i], p, c.step_tol, c.residual_tol, c.max_iter);
+        const LiteralTarget expected = tarpo::reference::literal_draw(
+            targets[i], u[i], v[i], p.outer, p.inner, {c.step_tol, c.residual_tol, c.max_iter});
         if (at_a_threshold(expected, c.step_tol, c.residual_tol)) {
           ++threshold_cases;
           continue;
         }
         EXPECT_EQ(status[i], expected.code);
-        if (std::isnan(expected.w)) {
+        if (std::isnan(expected.x)) {
           EXPECT_TRUE(std::isnan(w[i]));
         } else if (expected.code != 0 || c.max_iter <= 5) {
           // A hundred steps that never settle (a target the distribution does
           // not reach) amplify any rounding difference: compare codes only.
-          EXPECT_NEAR(w[i], expected.w, root_tolerance(expected.w, u[i], v[i], p));
+          EXPECT_NEAR(w[i], expected.x, root_tolerance(expected.x, u[i], v[i], p));
         }
       }
       EXPECT_LT(threshold_cases, 20);
