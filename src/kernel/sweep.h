@@ -28,10 +28,9 @@ struct Box {
 };
 struct Cosine {
   static constexpr bool kSquared = false;
+  // The product rounds once, as in the scalar kernel; NaN fails the test.
   static Lanes weight(Lanes q) {
-    Lanes w;
-    for (int l = 0; l < kWidth; ++l) w[l] = cosine(q[l]);
-    return w;
+    return select((q > 0.0) & (q < 1.0), cos_approx(1.570796325 * q), splat(0.0));
   }
 };
 struct Triangular {

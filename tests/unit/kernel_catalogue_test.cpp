@@ -139,3 +139,47 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorExp);
 #endif
 
 }  // namespace
+
+// The vectorised cosine against long double cosl rounded to double over
+// [0, pi/2): a dense grid of the products 1.570796325 * x that kernel 2 forms,
+// random arguments, and the doubles around pi/4 (where the series switch),
+// just below 1.570796325 (x just below 1) and just below pi/2.  Each series
+// adds under 1 ulp to a final rounding of half an ulp, so 2 ulp holds with
+// margin; kreg's weights are allowed 4.
+TEST(VectorCos, WithinTwoUlpOnTheQuarterCircle) {
+  constexpr int kWidth = tarpo::kernel::kWidth;
+  const double pio2 = 0x1.921fb54442d18p0;  // the double just below pi/2
+  std::vector<double> y;
+  constexpr int kGrid = 1 << 21;
+  for (int i = 1; i < kGrid; ++i) y.push_back(1.570796325 * (static_cast<double>(i) / kGrid));
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> quarter_circle(0.0, pio2);
+  for (int i = 0; i < 1 << 20; ++i) y.push_back(quarter_circle(random));
+  const double edges[] = {0.0, 0.78539816339744830962, 1.570796325 * std::nextafter(1.0, 0.0),
+                          1.570796325, pio2};
+  for (double edge : edges) {
+    double below = edge;
+    double above = edge;
+    for (int i = 0; i < 5000; ++i) {
+      if (below > 0.0) y.push_back(below = std::nextafter(below, 0.0));
+      if (above < pio2) y.push_back(above = std::nextafter(above, 2.0));
+    }
+    y.push_back(edge);
+  }
+  y.push_back(std::numeric_limits<double>::denorm_min());
+  while (y.size() % kWidth != 0) y.push_back(0.5);
+  std::int64_t worst = 0;
+  for (std::size_t first = 0; first < y.size(); first += kWidth) {
+    tarpo::kernel::Lanes lanes;
+    std::memcpy(&lanes, &y[first], sizeof lanes);
+    lanes = tarpo::kernel::cos_approx(lanes);
+    for (int l = 0; l < kWidth; ++l) {
+      const double arg = y[first + static_cast<std::size_t>(l)];
+      const auto expected = static_cast<double>(std::cos(static_cast<long double>(arg)));
+      const std::int64_t ulps = ulps_between(lanes[l], expected);
+      worst = ulps > worst ? ulps : worst;
+      ASSERT_LE(ulps, 2) << "cos(" << arg << ") = " << lanes[l] << ", expected " << expected;
+    }
+  }
+  RecordProperty("worst_ulps", static_cast<int>(worst));
+}

@@ -147,11 +147,14 @@ Regression random_regression(std::mt19937& random, int n_design, int n_dims, int
   return r;
 }
 
-// Kernel 7's weights each carry a relative error of at most 4 ulp (4 * 2^-52)
-// against the plain loop's.  With positive weights that moves the ratio by at
-// most 2 * 4 * 2^-52 of sum(w |y|) / sum(w); the two sums are then rounded in
-// the same order, which adds at most 2 * n * 2^-53 of the same quantity.
-double gaussian_tolerance(const Regression& r, int j, double bandwidth) {
+// Kernels 2 and 7 take a vectorised cosine or exponential, within 2 ulp of the
+// correctly rounded value, where the plain loop takes std::cos or std::exp,
+// within 2 ulp of it as well; each weight thus carries a relative error of at
+// most 4 ulp (4 * 2^-52) against the plain loop's.  With nonnegative weights
+// that moves the ratio by at most 2 * 4 * 2^-52 of sum(w |y|) / sum(w); the two
+// sums are then rounded in the same order, which adds at most 2 * n * 2^-53 of
+// the same quantity.
+double approximate_kernel_tolerance(const Regression& r, int j, int code, double bandwidth) {
   double weights = 0.0;
   double absolute = 0.0;
   for (int i = 0; i < r.n_design; ++i) {
@@ -161,7 +164,8 @@ double gaussian_tolerance(const Regression& r, int j, double bandwidth) {
                        r.eval[static_cast<std::size_t>(k * r.n_eval + j)];
       squared += d * d;
     }
-    const double w = kernel7(squared / bandwidth);
+    const double w =
+        code == 2 ? kernel2(std::sqrt(squared) / bandwidth) : kernel7(squared / bandwidth);
     weights += w;
     absolute += w * std::fabs(r.responses[static_cast<std::size_t>(i)]);
   }
@@ -176,10 +180,10 @@ void expect_matches_plain_loop(const Outcome& fast, const Outcome& plain, const 
     const double a = fast.estimates[static_cast<std::size_t>(j)];
     const double b = plain.estimates[static_cast<std::size_t>(j)];
     SCOPED_TRACE(testing::Message() << "point " << j << ": " << a << " vs " << b);
-    if (code != 7 || !std::isfinite(b) || b == kUntouched) {
+    if ((code != 2 && code != 7) || !std::isfinite(b) || b == kUntouched) {
       EXPECT_TRUE(same_bits_or_nan(a, b));
     } else {
-      EXPECT_NEAR(a, b, gaussian_tolerance(r, j, bandwidth));
+      EXPECT_NEAR(a, b, approximate_kernel_tolerance(r, j, code, bandwidth));
     }
   }
 }
