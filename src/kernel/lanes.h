@@ -91,31 +91,27 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   const Lanes z_error = kPio2Lo - (z - z_high);
   const LaneMask below_quarter = y < 0.78539816339744830962;
   // One series argument t per lane: y for the cosine, z for the sine.  Both
-  // series are Taylor's in t^2 <= 0.617, the cosine to t^18 and the sine to
-  // t^17 (truncation below 2e-18 of the result); their tails share one Estrin
-  // evaluation with coefficients chosen per lane.
+  // series are Taylor's in t^2 <= 0.617, the cosine to t^16 and the sine to
+  // t^17 (truncation below 3e-18 of the result), their tails each summed by
+  // Estrin's scheme; each lane keeps the tail of its own series.
   const Lanes t = select(below_quarter, y, z);
   const Lanes t2 = t * t;
   const Lanes t4 = t2 * t2;
   const Lanes t8 = t4 * t4;
-  const auto coefficient = [below_quarter](double cosine, double sine) {
-    return select(below_quarter, splat(cosine), splat(sine));
-  };
-  const Lanes c0 = coefficient(1.0 / 24.0, -1.0 / 6.0);
-  const Lanes c1 = coefficient(-1.0 / 720.0, 1.0 / 120.0);
-  const Lanes c2 = coefficient(1.0 / 40320.0, -1.0 / 5040.0);
-  const Lanes c3 = coefficient(-1.0 / 3628800.0, 1.0 / 362880.0);
-  const Lanes c4 = coefficient(1.0 / 479001600.0, -1.0 / 39916800.0);
-  const Lanes c5 = coefficient(-1.0 / 87178291200.0, 1.0 / 6227020800.0);
-  const Lanes c6 = coefficient(1.0 / 20922789888000.0, -1.0 / 1307674368000.0);
-  const Lanes c7 = coefficient(-1.0 / 6402373705728000.0, 1.0 / 355687428096000.0);
-  const Lanes p01 = c1 * t2 + c0;
-  const Lanes p23 = c3 * t2 + c2;
-  const Lanes p45 = c5 * t2 + c4;
-  const Lanes p67 = c7 * t2 + c6;
-  const Lanes p03 = p23 * t4 + p01;
-  const Lanes p47 = p67 * t4 + p45;
-  const Lanes tail = p47 * t8 + p03;
+  const Lanes cos01 = t2 * (-1.0 / 720.0) + 1.0 / 24.0;
+  const Lanes cos23 = t2 * (-1.0 / 3628800.0) + 1.0 / 40320.0;
+  const Lanes cos45 = t2 * (-1.0 / 87178291200.0) + 1.0 / 479001600.0;
+  const Lanes cos03 = cos23 * t4 + cos01;
+  const Lanes cos46 = t4 * (1.0 / 20922789888000.0) + cos45;
+  const Lanes cos_tail = cos46 * t8 + cos03;
+  const Lanes sin01 = t2 * (1.0 / 120.0) + -1.0 / 6.0;
+  const Lanes sin23 = t2 * (1.0 / 362880.0) + -1.0 / 5040.0;
+  const Lanes sin45 = t2 * (1.0 / 6227020800.0) + -1.0 / 39916800.0;
+  const Lanes sin67 = t2 * (1.0 / 355687428096000.0) + -1.0 / 1307674368000.0;
+  const Lanes sin03 = sin23 * t4 + sin01;
+  const Lanes sin47 = sin67 * t4 + sin45;
+  const Lanes sin_tail = sin47 * t8 + sin03;
+  const Lanes tail = select(below_quarter, cos_tail, sin_tail);
   // cos y = w + (((1 - w) - t^2/2) + t^4 tail) with w = 1 - t^2/2 rounded:
   // w >= 0.69, so 1 - w is exact and (1 - w) - t^2/2 is the rounding error of w.
   const Lanes half_t2 = 0.5 * t2;
