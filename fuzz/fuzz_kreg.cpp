@@ -3,7 +3,10 @@
 // rejected code leaves the estimates alone, the estimates written form a
 // prefix of the evaluation points, and each agrees with the weighted mean
 // taken point by point with the exported kernels (bit for bit for kernels 1
-// to 6; kernel 7 may evaluate its exponential by its own means).
+// and 3 to 6; kernels 2 and 7 may evaluate their cosine and exponential by
+// their own means).
+#include <cfloat>
+
 #include "fuzz_input.h"
 
 namespace {
@@ -21,13 +24,14 @@ bool matrix_refused(int rows, int cols) {
 struct Plain {
   double estimate;
   double weight_sum;
+  double abs_weighted_sum;  // sum of w |y|, which bounds the rounding of the estimate
 };
 
 Plain plain_estimate(const double* design, const double* responses, const double* evaluation,
                      int n_design, int n_dims, int n_eval, int j, int code, double bandwidth) {
   double (*const kernels[])(double) = {kernel1, kernel2, kernel3, kernel4,
                                        kernel5, kernel6, kernel7};
-  double weights = 0, weighted = 0;
+  double weights = 0, weighted = 0, abs_weighted = 0;
   for (int i = 0; i < n_design; ++i) {
     double squared = 0;
     for (int k = 0; k < n_dims; ++k) {
@@ -38,25 +42,29 @@ Plain plain_estimate(const double* design, const double* responses, const double
     const double distance = code <= 3 ? std::sqrt(squared) : squared;
     const double weight = kernels[code - 1](distance / bandwidth);
     weighted += weight * responses[i];
+    abs_weighted += weight * std::fabs(responses[i]);
     weights += weight;
   }
-  return {weighted / weights, weights};
+  return {weighted / weights, weights, abs_weighted};
 }
 
-// Kernel 7's exponential may differ from std::exp in its last bits, and near
-// its underflow in whether a weight is 0 at all.
-void compare_gaussian(double got, bool failed, const Plain& plain) {
-  if (std::fabs(plain.weight_sum) < 1e-290) return;
-  fuzz::require(!failed, "kreg fails where the weights do not sum to zero");
+// Kernels 2 and 7 take each weight within 4 ulp of the exported kernel's, so
+// the estimate may move by (8 + n) eps of sum w|y| / sum w.  Near its underflow
+// kernel 7 may also differ in whether a weight is 0 at all, and an overflow of
+// the sums is decided by rounding: those cases are not compared.
+void compare_approximate(int code, double got, bool failed, const Plain& plain, int n_design) {
+  if (code == 7 && std::fabs(plain.weight_sum) < 1e-290) return;
+  fuzz::require(failed == (plain.weight_sum == 0), "kreg fails exactly at a zero weight sum");
+  if (failed) return;
+  if (!std::isfinite(plain.abs_weighted_sum) || !std::isfinite(plain.weight_sum)) return;
   if (std::isnan(plain.estimate)) {
-    fuzz::require(std::isnan(got), "kreg with kernel 7 gives NaN where the plain mean does");
-  } else if (std::isinf(plain.estimate)) {
-    fuzz::require(got == plain.estimate, "kreg with kernel 7 overflows as the plain mean does");
-  } else {
-    fuzz::require(std::fabs(got - plain.estimate) <= 1e-12 * std::fabs(plain.estimate) + 1e-300 ||
-                      !std::isfinite(got) == !std::isfinite(plain.estimate),
-                  "kreg with kernel 7 agrees with the plain mean");
+    fuzz::require(std::isnan(got), "kreg gives NaN where the plain mean does");
+    return;
   }
+  const double tolerance =
+      (8.0 + n_design) * DBL_EPSILON * (plain.abs_weighted_sum / plain.weight_sum);
+  fuzz::require(std::fabs(got - plain.estimate) <= tolerance,
+                "kreg with kernel 2 or 7 agrees with the plain mean within rounding");
 }
 
 }  // namespace
@@ -108,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Plain plain = plain_estimate(design.data(), responses.data(), evaluation.data(), n_design,
                                        n_dims, n_eval, j, code, bandwidth);
     const bool failed = fuzz::is_unwritten(estimates[j]);
-    if (code == 7) {
-      compare_gaussian(estimates[j], failed, plain);
+    if (code == 2 || code == 7) {
+      compare_approximate(code, estimates[j], failed, plain, n_design);
       if (failed) break;
       continue;
     }
