@@ -153,10 +153,11 @@ TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const 
  * "Division by zero in the kernel computation. \n" (estimates before j
  * stay); a scratch matrix that is too large or of negative size gives
  * "out of memory" (after the bandwidth line, before anything is written).
- * Precision: kernels 1 to 6 give the bits of the plain loop (sums over the
- * design points in ascending order, a true division by the bandwidth);
- * kernel 7 computes its weights by a vectorised exponential within 2 ulp of
- * the correctly rounded one, so its estimates agree to a few ulp. */
+ * Precision: kernels 1 and 3 to 6 give the bits of the plain loop (sums over
+ * the design points in ascending order, a true division by the bandwidth);
+ * kernels 2 and 7 compute their weights by a vectorised cosine and
+ * exponential within 2 ulp of the correctly rounded ones, so their estimates
+ * agree with the plain loop to a few ulp. */
 TARPO_API void kreg(const double* designPoints, const double* responses, const double* evalPoints,
                     double* estimates, const int* nDesign, const int* nDims, const int* nEval,
                     const int* kernelCode, const double* bandwidth);
