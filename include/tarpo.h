@@ -238,6 +238,33 @@ TARPO_API double kernel7(double x);
 
 #endif /* __cplusplus */
 
+/* ---- Function types, for hosts that look routines up with dlsym() ---- */
+typedef void tarpo_empirfunc_fn(const double*, const double*, const int*, const int*, int*);
+typedef void tarpo_empircop_fn(int*, int*, int*);
+typedef void tarpo_interpcopR_fn(const double*, const double*, const int*, const int*,
+                                 const double*, const double*, const int*, double*);
+/* rho_EC and tau_EC */
+typedef void tarpo_rank_correlation_fn(const void*, const void*, const int*, const int*, double*);
+typedef void tarpo_jointDensity_fn(const double*, const double*, const int*, const double*,
+                                   const double*, const int*, const void*, double*, const double*,
+                                   const double*);
+typedef void tarpo_get2peaks_fn(double*, double*, double*, double*, int*, double*, int*, int*);
+typedef void tarpo_inverseDerivPhiBB_fn(const double*, const int*, const double*, const double*,
+                                        double*, const int*, const double*, const double*,
+                                        const int*, int*);
+typedef void tarpo_getRandomW_B6_fn(double*, int*, double*, double*, double*, double*, double*,
+                                    double*, double*, int*, int*);
+typedef void tarpo_kreg_fn(const double*, const double*, const double*, double*, const int*,
+                           const int*, const int*, const int*, const double*);
+/* PhiPrimeBB1 ... PhiPrimePrimeBB7: (t, delta, theta) */
+typedef double tarpo_generator_fn(double, double, double);
+/* PhiPrimeGumbel, PhiPrimePrimeGumbel, KCGumbel, PrimeKCGumbel: (t, delta) */
+typedef double tarpo_gumbel_fn(double, double);
+/* kernel1 ... kernel7 */
+typedef double tarpo_kernel_fn(double);
+typedef void tarpo_CondB6Prob_fn(double, double, double, double, double, double*, double*);
+typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
+
 /* ---- Symbol names of the typed routines, for dlsym() -------------------- */
 #define TARPO_SYM_EMPIRCOP "_Z8empircopPiS_S_"
 #define TARPO_SYM_GET2PEAKS "_Z9get2peaksPdS_S_S_PiS_S0_S0_"

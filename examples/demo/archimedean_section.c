@@ -6,19 +6,13 @@
 #include "demo.h"
 #include "tarpo.h"
 
-typedef double value2(double, double);
-typedef void inverse_routine(const double*, const int*, const double*, const double*, double*,
-                             const int*, const double*, const double*, const int*, int*);
-typedef void cond_routine(double, double, double, double, double, double*, double*);
-typedef void draw_routine(double*, int*, double*, double*, double*, double*, double*, double*,
-                          double*, int*, int*);
-
 #define DEMO_TARGETS 4
 #define DEMO_DRAWS 5
 
 static void invert_gumbel(void* library) {
-  inverse_routine* inverse = (inverse_routine*)demo_symbol(library, "inverseDerivPhiBB");
-  value2* phi_prime = (value2*)demo_symbol(library, TARPO_SYM_PHI_PRIME_GUMBEL);
+  tarpo_inverseDerivPhiBB_fn* inverse =
+      (tarpo_inverseDerivPhiBB_fn*)demo_symbol(library, "inverseDerivPhiBB");
+  tarpo_gumbel_fn* phi_prime = (tarpo_gumbel_fn*)demo_symbol(library, TARPO_SYM_PHI_PRIME_GUMBEL);
   const double targets[DEMO_TARGETS] = {-1, -2, -4, -8};
   const int count = DEMO_TARGETS, family = 8, max_iter = 50;
   const double delta = 2, theta = 0, step_tol = 1e-12, residual_tol = 1e-12;
@@ -35,8 +29,9 @@ static void invert_gumbel(void* library) {
 static double normal_cdf(double x) { return 0.5 * erfc(-x / sqrt(2.0)); }
 
 static void draw_conditionals(void* library, const demo_sample* sample) {
-  draw_routine* draw = (draw_routine*)demo_symbol(library, TARPO_SYM_GET_RANDOM_W_B6);
-  cond_routine* cond = (cond_routine*)demo_symbol(library, TARPO_SYM_COND_B6_PROB);
+  tarpo_getRandomW_B6_fn* draw =
+      (tarpo_getRandomW_B6_fn*)demo_symbol(library, TARPO_SYM_GET_RANDOM_W_B6);
+  tarpo_CondB6Prob_fn* cond = (tarpo_CondB6Prob_fn*)demo_symbol(library, TARPO_SYM_COND_B6_PROB);
   unsigned long long state = 7ULL;
   double targets[DEMO_DRAWS], u[DEMO_DRAWS], v[DEMO_DRAWS], w[DEMO_DRAWS];
   int count = DEMO_DRAWS, max_iter = 100, status[DEMO_DRAWS];

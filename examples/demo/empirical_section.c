@@ -8,14 +8,6 @@
 #include "demo.h"
 #include "tarpo.h"
 
-typedef void empirfunc_routine(const double*, const double*, const int*, const int*, int*);
-typedef void empircop_routine(int*, int*, int*);
-typedef void interpcop_routine(const double*, const double*, const int*, const int*, const double*,
-                               const double*, const int*, double*);
-typedef void joint_routine(const double*, const double*, const int*, const double*, const double*,
-                           const int*, const void*, double*, const double*, const double*);
-typedef void peaks_routine(double*, double*, double*, double*, int*, double*, int*, int*);
-
 enum { GRID_LINES = DEMO_PAIRS + 1, BINS = 6, SLOTS = 8 };
 
 static const double* sort_key;
@@ -59,7 +51,7 @@ static void make_copula_sample(const demo_sample* sample, copula_sample* c) {
 }
 
 static void show_distribution_function(void* library, const copula_sample* c) {
-  empirfunc_routine* empirfunc = (empirfunc_routine*)demo_symbol(library, "empirfunc");
+  tarpo_empirfunc_fn* empirfunc = (tarpo_empirfunc_fn*)demo_symbol(library, "empirfunc");
   const double values[] = {-2, -1, 0, 1, 2};
   int steps[] = {-1, -1, -1, -1, -1};
   const int n_values = 5;
@@ -73,7 +65,7 @@ static void show_distribution_function(void* library, const copula_sample* c) {
 }
 
 static void show_copula_grid(void* library, const copula_sample* c) {
-  interpcop_routine* interpcopR = (interpcop_routine*)demo_symbol(library, "interpcopR");
+  tarpo_interpcopR_fn* interpcopR = (tarpo_interpcopR_fn*)demo_symbol(library, "interpcopR");
   const double levels[] = {0.1, 0.25, 0.5, 0.75, 0.9};
   double u[25];
   double v[25];
@@ -99,8 +91,9 @@ static void show_copula_grid(void* library, const copula_sample* c) {
 }
 
 static void show_histogram(void* library, const demo_sample* sample) {
-  joint_routine* jointDensity = (joint_routine*)demo_symbol(library, "jointDensity");
-  empircop_routine* empircop = (empircop_routine*)demo_symbol(library, "_Z8empircopPiS_S_");
+  tarpo_jointDensity_fn* jointDensity =
+      (tarpo_jointDensity_fn*)demo_symbol(library, "jointDensity");
+  tarpo_empircop_fn* empircop = (tarpo_empircop_fn*)demo_symbol(library, "_Z8empircopPiS_S_");
   /* Breaks 0..6 shifted by 3: bins (-3, -2], ..., (1, 2], and (2, +inf). */
   const double breaks[BINS + 1] = {0, 1, 2, 3, 4, 5, 6};
   const double shift = 3.0;
@@ -126,7 +119,8 @@ static void show_histogram(void* library, const demo_sample* sample) {
 }
 
 static void show_peaks(void* library, const copula_sample* c) {
-  peaks_routine* get2peaks = (peaks_routine*)demo_symbol(library, "_Z9get2peaksPdS_S_S_PiS_S0_S0_");
+  tarpo_get2peaks_fn* get2peaks =
+      (tarpo_get2peaks_fn*)demo_symbol(library, "_Z9get2peaksPdS_S_S_PiS_S0_S0_");
   double bin_coord[DEMO_PAIRS];
   double heights[DEMO_PAIRS];
   double largest[SLOTS];

@@ -6,12 +6,9 @@
 #include "demo.h"
 #include "tarpo.h"
 
-typedef void kreg_routine(const double*, const double*, const double*, double*, const int*,
-                          const int*, const int*, const int*, const double*);
-
 enum { DESIGN = 400, EVAL = 9 };
 
-static void fit(kreg_routine* kreg_call, const double* x, const double* y, const double* at,
+static void fit(tarpo_kreg_fn* kreg_call, const double* x, const double* y, const double* at,
                 int code, double bandwidth, double* estimates) {
   const int n_design = DESIGN, n_dims = 1, n_eval = EVAL;
   printf("kreg (kernel %d) writes: ", code);
@@ -35,7 +32,7 @@ void demo_kernel_regression(void* library, const demo_sample* sample) {
   }
   for (int j = 0; j < EVAL; ++j) at[j] = 0.1 * (j + 1);
 
-  kreg_routine* kreg_call = (kreg_routine*)demo_symbol(library, "kreg");
+  tarpo_kreg_fn* kreg_call = (tarpo_kreg_fn*)demo_symbol(library, "kreg");
   printf("== Kernel regression ==\n");
   printf(
       "%d noisy points of y = sin(2 pi x); the bandwidth of kernels 4 to 7 is a squared radius\n",

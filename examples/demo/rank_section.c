@@ -6,8 +6,6 @@
 #include "demo.h"
 #include "tarpo.h"
 
-typedef void rank_routine(const void*, const void*, const int*, const int*, double*);
-
 static const double* sort_key;
 static int compare_by_key(const void* a, const void* b) {
   const double ka = sort_key[*(const int*)a];
@@ -34,8 +32,10 @@ void demo_rank_correlations(void* library, const demo_sample* sample) {
   /* ranks[i]: rank of y for the pair whose x has rank i. */
   for (int i = 0; i < DEMO_PAIRS; ++i) ranks[rank_x[i]] = rank_y[i];
 
-  rank_routine* rho_routine = (rank_routine*)demo_symbol(library, "rho_EC");
-  rank_routine* tau_routine = (rank_routine*)demo_symbol(library, "tau_EC");
+  tarpo_rank_correlation_fn* rho_routine =
+      (tarpo_rank_correlation_fn*)demo_symbol(library, "rho_EC");
+  tarpo_rank_correlation_fn* tau_routine =
+      (tarpo_rank_correlation_fn*)demo_symbol(library, "tau_EC");
   const int n = DEMO_PAIRS;
   double rho = 0.0;
   double tau = 0.0;

@@ -6,18 +6,9 @@
 #include "host_test.h"
 #include "tarpo.h"
 
-typedef double value2(double, double);
-typedef double value3(double, double, double);
-typedef void inverse_routine(const double*, const int*, const double*, const double*, double*,
-                             const int*, const double*, const double*, const int*, int*);
-typedef void cond_routine(double, double, double, double, double, double*, double*);
-typedef void draw_routine(double*, int*, double*, double*, double*, double*, double*, double*,
-                          double*, int*, int*);
-typedef void set_handler_routine(tarpo_error_handler, void*);
-
-static inverse_routine* inverse;
-static cond_routine* cond_prob;
-static draw_routine* draw;
+static tarpo_inverseDerivPhiBB_fn* inverse;
+static tarpo_CondB6Prob_fn* cond_prob;
+static tarpo_getRandomW_B6_fn* draw;
 
 #define LOG2 0.69314718055994530942
 #define OMEGA 0.56714329040978387300 /* the root of t = -log(t) */
@@ -40,8 +31,9 @@ static int is_two_argument(const char* symbol) {
 }
 
 static double call_value(const value_case* c) {
-  if (is_two_argument(c->symbol)) return ((value2*)host_routine(c->symbol))(c->t, c->delta);
-  return ((value3*)host_routine(c->symbol))(c->t, c->delta, c->theta);
+  if (is_two_argument(c->symbol))
+    return ((tarpo_gumbel_fn*)host_routine(c->symbol))(c->t, c->delta);
+  return ((tarpo_generator_fn*)host_routine(c->symbol))(c->t, c->delta, c->theta);
 }
 
 static void check_value_routines(void) {
@@ -170,7 +162,7 @@ static solve_result run_inverse(int family, double delta, double theta, int coun
 static void check_inverse_outcomes(void) {
   /* K'(0.5) is exactly 0 for this delta: log(0.5) + 1 is delta itself. */
   const double flat = 1.0 + log(0.5);
-  const double k_flat = ((value2*)host_routine(TARPO_SYM_KC_GUMBEL))(0.5, flat);
+  const double k_flat = ((tarpo_gumbel_fn*)host_routine(TARPO_SYM_KC_GUMBEL))(0.5, flat);
   const inverse_case cases[] = {
       {"count 0", 8, 2, 0, 0, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
       {"count -1", 8, 2, 0, -1, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
@@ -433,14 +425,14 @@ static void check_draws_solve(void) {
 
 int main(int argc, char** argv) {
   host_recorded_error failures = {"", 0};
-  set_handler_routine* set_handler;
+  tarpo_set_error_handler_fn* set_handler;
   host_open(argc, argv);
   /* None of these routines has a failure, whatever its arguments. */
-  set_handler = (set_handler_routine*)host_routine("tarpo_set_error_handler");
+  set_handler = (tarpo_set_error_handler_fn*)host_routine("tarpo_set_error_handler");
   set_handler(host_record_error, &failures);
-  inverse = (inverse_routine*)host_routine("inverseDerivPhiBB");
-  cond_prob = (cond_routine*)host_routine(TARPO_SYM_COND_B6_PROB);
-  draw = (draw_routine*)host_routine(TARPO_SYM_GET_RANDOM_W_B6);
+  inverse = (tarpo_inverseDerivPhiBB_fn*)host_routine("inverseDerivPhiBB");
+  cond_prob = (tarpo_CondB6Prob_fn*)host_routine(TARPO_SYM_COND_B6_PROB);
+  draw = (tarpo_getRandomW_B6_fn*)host_routine(TARPO_SYM_GET_RANDOM_W_B6);
   check_value_routines();
   check_inverse_outcomes();
   check_nan_carry();

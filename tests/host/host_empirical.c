@@ -3,20 +3,11 @@
 #include "host_test.h"
 #include "tarpo.h"
 
-typedef void empirfunc_routine(const double*, const double*, const int*, const int*, int*);
-typedef void empircop_routine(int*, int*, int*);
-typedef void interpcop_routine(const double*, const double*, const int*, const int*, const double*,
-                               const double*, const int*, double*);
-typedef void joint_routine(const double*, const double*, const int*, const double*, const double*,
-                           const int*, const void*, double*, const double*, const double*);
-typedef void peaks_routine(double*, double*, double*, double*, int*, double*, int*, int*);
-typedef void set_handler_routine(tarpo_error_handler, void*);
-
-static empirfunc_routine* empirfunc_call;
-static empircop_routine* empircop_call;
-static interpcop_routine* interpcop_call;
-static joint_routine* joint_call;
-static peaks_routine* peaks_call;
+static tarpo_empirfunc_fn* empirfunc_call;
+static tarpo_empircop_fn* empircop_call;
+static tarpo_interpcopR_fn* interpcop_call;
+static tarpo_jointDensity_fn* joint_call;
+static tarpo_get2peaks_fn* peaks_call;
 
 static void check_step_assignment(void) {
   static const double values[] = {0.1, 0.2, 0.3};
@@ -127,13 +118,14 @@ static void check_binning(void) {
 int main(int argc, char** argv) {
   host_recorded_error record = {"", 0};
   host_open(argc, argv);
-  empirfunc_call = (empirfunc_routine*)host_routine("empirfunc");
-  empircop_call = (empircop_routine*)host_routine(TARPO_SYM_EMPIRCOP);
-  interpcop_call = (interpcop_routine*)host_routine("interpcopR");
-  joint_call = (joint_routine*)host_routine("jointDensity");
-  peaks_call = (peaks_routine*)host_routine(TARPO_SYM_GET2PEAKS);
+  empirfunc_call = (tarpo_empirfunc_fn*)host_routine("empirfunc");
+  empircop_call = (tarpo_empircop_fn*)host_routine(TARPO_SYM_EMPIRCOP);
+  interpcop_call = (tarpo_interpcopR_fn*)host_routine("interpcopR");
+  joint_call = (tarpo_jointDensity_fn*)host_routine("jointDensity");
+  peaks_call = (tarpo_get2peaks_fn*)host_routine(TARPO_SYM_GET2PEAKS);
   /* None of these routines has a failure: the handler must never run. */
-  ((set_handler_routine*)host_routine("tarpo_set_error_handler"))(host_record_error, &record);
+  ((tarpo_set_error_handler_fn*)host_routine("tarpo_set_error_handler"))(host_record_error,
+                                                                         &record);
   check_step_assignment();
   check_cumulative_counts();
   check_interpolation();

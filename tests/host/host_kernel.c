@@ -4,13 +4,8 @@
 #include "host_test.h"
 #include "tarpo.h"
 
-typedef double kernel_routine(double);
-typedef void kreg_routine(const double*, const double*, const double*, double*, const int*,
-                          const int*, const int*, const int*, const double*);
-typedef void set_handler_routine(tarpo_error_handler, void*);
-
-static kreg_routine* kreg_call;
-static set_handler_routine* set_handler;
+static tarpo_kreg_fn* kreg_call;
+static tarpo_set_error_handler_fn* set_handler;
 
 static void check_kernels(void) {
   static const char* const symbols[] = {TARPO_SYM_KERNEL1, TARPO_SYM_KERNEL2, TARPO_SYM_KERNEL3,
@@ -19,7 +14,7 @@ static void check_kernels(void) {
   const double at_half[] = {0.5, cos(0.7853981625), 0.5, 0.5, 0.25, 0.125, exp(-0.25)};
   const double at_zero[] = {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0};
   for (int k = 0; k < 7; ++k) {
-    kernel_routine* kernel = (kernel_routine*)host_routine(symbols[k]);
+    tarpo_kernel_fn* kernel = (tarpo_kernel_fn*)host_routine(symbols[k]);
     CHECK(kernel(0.5) == at_half[k]);
     CHECK(kernel(0.0) == at_zero[k]);
     CHECK(k == 6 ? kernel(1.0) == exp(-0.5) : kernel(1.0) == 0.0);
@@ -126,8 +121,8 @@ static void check_failures(void) {
 
 int main(int argc, char** argv) {
   host_open(argc, argv);
-  kreg_call = (kreg_routine*)host_routine("kreg");
-  set_handler = (set_handler_routine*)host_routine("tarpo_set_error_handler");
+  kreg_call = (tarpo_kreg_fn*)host_routine("kreg");
+  set_handler = (tarpo_set_error_handler_fn*)host_routine("tarpo_set_error_handler");
   check_kernels();
   check_console();
   check_rejected_code_continues_the_line();

@@ -4,12 +4,9 @@
 #include "host_test.h"
 #include "tarpo.h"
 
-typedef void rank_routine(const void*, const void*, const int*, const int*, double*);
-typedef void set_handler_routine(tarpo_error_handler, void*);
-
-static rank_routine* rho_routine;
-static rank_routine* tau_routine;
-static set_handler_routine* set_handler;
+static tarpo_rank_correlation_fn* rho_routine;
+static tarpo_rank_correlation_fn* tau_routine;
+static tarpo_set_error_handler_fn* set_handler;
 
 typedef struct {
   int ranks[4];
@@ -145,9 +142,9 @@ static void check_large_permutation(void) {
 
 int main(int argc, char** argv) {
   host_open(argc, argv);
-  rho_routine = (rank_routine*)host_routine("rho_EC");
-  tau_routine = (rank_routine*)host_routine("tau_EC");
-  set_handler = (set_handler_routine*)host_routine("tarpo_set_error_handler");
+  rho_routine = (tarpo_rank_correlation_fn*)host_routine("rho_EC");
+  tau_routine = (tarpo_rank_correlation_fn*)host_routine("tau_EC");
+  set_handler = (tarpo_set_error_handler_fn*)host_routine("tarpo_set_error_handler");
   check_results();
   check_tau_edges();
   check_failures();

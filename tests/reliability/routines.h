@@ -6,44 +6,24 @@
 #include "host_test.h"
 #include "tarpo.h"
 
-typedef void empirfunc_fn(const double*, const double*, const int*, const int*, int*);
-typedef void empircop_fn(int*, int*, int*);
-typedef void interpcopR_fn(const double*, const double*, const int*, const int*, const double*,
-                           const double*, const int*, double*);
-typedef void rank_fn(const void*, const void*, const int*, const int*, double*);
-typedef void jointDensity_fn(const double*, const double*, const int*, const double*, const double*,
-                             const int*, const void*, double*, const double*, const double*);
-typedef void get2peaks_fn(double*, double*, double*, double*, int*, double*, int*, int*);
-typedef void inverseDerivPhiBB_fn(const double*, const int*, const double*, const double*, double*,
-                                  const int*, const double*, const double*, const int*, int*);
-typedef void getRandomW_B6_fn(double*, int*, double*, double*, double*, double*, double*, double*,
-                              double*, int*, int*);
-typedef void kreg_fn(const double*, const double*, const double*, double*, const int*, const int*,
-                     const int*, const int*, const double*);
-typedef double value3_fn(double, double, double);
-typedef double value2_fn(double, double);
-typedef double value1_fn(double);
-typedef void CondB6Prob_fn(double, double, double, double, double, double*, double*);
-typedef void set_handler_fn(tarpo_error_handler, void*);
-
 enum { N_VALUE3 = 10, N_VALUE2 = 4, N_KERNELS = 7 };
 
 typedef struct {
-  empirfunc_fn* empirfunc;
-  empircop_fn* empircop;
-  interpcopR_fn* interpcopR;
-  rank_fn* rho_EC;
-  rank_fn* tau_EC;
-  jointDensity_fn* jointDensity;
-  get2peaks_fn* get2peaks;
-  inverseDerivPhiBB_fn* inverseDerivPhiBB;
-  getRandomW_B6_fn* getRandomW_B6;
-  kreg_fn* kreg;
-  value3_fn* value3[N_VALUE3]; /* PhiPrime and PhiPrimePrime of BB1, BB2, BB3, BB6, BB7 */
-  value2_fn* value2[N_VALUE2]; /* the Gumbel pair, KCGumbel, PrimeKCGumbel */
-  value1_fn* kernel[N_KERNELS];
-  CondB6Prob_fn* CondB6Prob;
-  set_handler_fn* set_handler;
+  tarpo_empirfunc_fn* empirfunc;
+  tarpo_empircop_fn* empircop;
+  tarpo_interpcopR_fn* interpcopR;
+  tarpo_rank_correlation_fn* rho_EC;
+  tarpo_rank_correlation_fn* tau_EC;
+  tarpo_jointDensity_fn* jointDensity;
+  tarpo_get2peaks_fn* get2peaks;
+  tarpo_inverseDerivPhiBB_fn* inverseDerivPhiBB;
+  tarpo_getRandomW_B6_fn* getRandomW_B6;
+  tarpo_kreg_fn* kreg;
+  tarpo_generator_fn* value3[N_VALUE3]; /* PhiPrime and PhiPrimePrime of BB1, BB2, BB3, BB6, BB7 */
+  tarpo_gumbel_fn* value2[N_VALUE2];    /* the Gumbel pair, KCGumbel, PrimeKCGumbel */
+  tarpo_kernel_fn* kernel[N_KERNELS];
+  tarpo_CondB6Prob_fn* CondB6Prob;
+  tarpo_set_error_handler_fn* set_handler;
 } tarpo_routines;
 
 #define TARPO_LOOKUP(type, name) ((type*)host_routine(name))
@@ -61,21 +41,21 @@ static inline void load_routines(tarpo_routines* r) {
       TARPO_SYM_KERNEL1, TARPO_SYM_KERNEL2, TARPO_SYM_KERNEL3, TARPO_SYM_KERNEL4,
       TARPO_SYM_KERNEL5, TARPO_SYM_KERNEL6, TARPO_SYM_KERNEL7};
   int i;
-  r->empirfunc = TARPO_LOOKUP(empirfunc_fn, "empirfunc");
-  r->empircop = TARPO_LOOKUP(empircop_fn, TARPO_SYM_EMPIRCOP);
-  r->interpcopR = TARPO_LOOKUP(interpcopR_fn, "interpcopR");
-  r->rho_EC = TARPO_LOOKUP(rank_fn, "rho_EC");
-  r->tau_EC = TARPO_LOOKUP(rank_fn, "tau_EC");
-  r->jointDensity = TARPO_LOOKUP(jointDensity_fn, "jointDensity");
-  r->get2peaks = TARPO_LOOKUP(get2peaks_fn, TARPO_SYM_GET2PEAKS);
-  r->inverseDerivPhiBB = TARPO_LOOKUP(inverseDerivPhiBB_fn, "inverseDerivPhiBB");
-  r->getRandomW_B6 = TARPO_LOOKUP(getRandomW_B6_fn, TARPO_SYM_GET_RANDOM_W_B6);
-  r->kreg = TARPO_LOOKUP(kreg_fn, "kreg");
-  for (i = 0; i < N_VALUE3; ++i) r->value3[i] = TARPO_LOOKUP(value3_fn, value3_names[i]);
-  for (i = 0; i < N_VALUE2; ++i) r->value2[i] = TARPO_LOOKUP(value2_fn, value2_names[i]);
-  for (i = 0; i < N_KERNELS; ++i) r->kernel[i] = TARPO_LOOKUP(value1_fn, kernel_names[i]);
-  r->CondB6Prob = TARPO_LOOKUP(CondB6Prob_fn, TARPO_SYM_COND_B6_PROB);
-  r->set_handler = TARPO_LOOKUP(set_handler_fn, "tarpo_set_error_handler");
+  r->empirfunc = TARPO_LOOKUP(tarpo_empirfunc_fn, "empirfunc");
+  r->empircop = TARPO_LOOKUP(tarpo_empircop_fn, TARPO_SYM_EMPIRCOP);
+  r->interpcopR = TARPO_LOOKUP(tarpo_interpcopR_fn, "interpcopR");
+  r->rho_EC = TARPO_LOOKUP(tarpo_rank_correlation_fn, "rho_EC");
+  r->tau_EC = TARPO_LOOKUP(tarpo_rank_correlation_fn, "tau_EC");
+  r->jointDensity = TARPO_LOOKUP(tarpo_jointDensity_fn, "jointDensity");
+  r->get2peaks = TARPO_LOOKUP(tarpo_get2peaks_fn, TARPO_SYM_GET2PEAKS);
+  r->inverseDerivPhiBB = TARPO_LOOKUP(tarpo_inverseDerivPhiBB_fn, "inverseDerivPhiBB");
+  r->getRandomW_B6 = TARPO_LOOKUP(tarpo_getRandomW_B6_fn, TARPO_SYM_GET_RANDOM_W_B6);
+  r->kreg = TARPO_LOOKUP(tarpo_kreg_fn, "kreg");
+  for (i = 0; i < N_VALUE3; ++i) r->value3[i] = TARPO_LOOKUP(tarpo_generator_fn, value3_names[i]);
+  for (i = 0; i < N_VALUE2; ++i) r->value2[i] = TARPO_LOOKUP(tarpo_gumbel_fn, value2_names[i]);
+  for (i = 0; i < N_KERNELS; ++i) r->kernel[i] = TARPO_LOOKUP(tarpo_kernel_fn, kernel_names[i]);
+  r->CondB6Prob = TARPO_LOOKUP(tarpo_CondB6Prob_fn, TARPO_SYM_COND_B6_PROB);
+  r->set_handler = TARPO_LOOKUP(tarpo_set_error_handler_fn, "tarpo_set_error_handler");
 }
 
 #endif

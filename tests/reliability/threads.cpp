@@ -135,9 +135,9 @@ Results Workload::run() const {
 
   for (int i = 0; i < 5; ++i) {
     const double x = queries[i] * 0.8 + 0.05, a = parameter, b = 1.0 + 0.1 * i;
-    for (value3_fn* f : lib.value3) add(f(x, a, b));
-    for (value2_fn* f : lib.value2) add(f(x, a));
-    for (value1_fn* f : lib.kernel) add(f(x * 1.3 - 0.2));
+    for (tarpo_generator_fn* f : lib.value3) add(f(x, a, b));
+    for (tarpo_gumbel_fn* f : lib.value2) add(f(x, a));
+    for (tarpo_kernel_fn* f : lib.kernel) add(f(x * 1.3 - 0.2));
     double prob = 0.0, deriv = 0.0;
     lib.CondB6Prob(us[i % 3], vs[i % 3], x, outer, inner, &prob, &deriv);
     add(prob);
