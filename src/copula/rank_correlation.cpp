@@ -28,25 +28,29 @@ std::int64_t increasing_pairs_direct(const int* v, std::size_t begin, std::size_
   return count;
 }
 
+// One branch-free step from the front: the smaller head goes to dst[out].
+// Taking a right element counts the i - lo left elements already out, which
+// are all smaller than it; equal values put the right one first.  Branch-free
+// because on random ranks the comparison is unpredictable.
+inline void front_step(const int* src, int* dst, std::size_t lo, std::size_t& i, std::size_t& j,
+                       std::size_t& out, std::int64_t& count) {
+  const int left = src[i];
+  const int right = src[j];
+  const bool take_left = left < right;
+  dst[out++] = take_left ? left : right;
+  count += take_left ? 0 : static_cast<std::int64_t>(i - lo);
+  i += take_left;
+  j += !take_left;
+}
+
 // Merges left[i, mid) and right[j, hi) into dst from `out` on and returns the
 // number of pairs (left element, right element) with left < right, counting
 // the i - lo left elements before position i, which are out already and
-// smaller than every right element here.  When a right element is taken,
-// exactly the left elements taken before it are smaller: equal values put
-// the right one first.
+// smaller than every right element here.
 std::int64_t merge_rest(const int* src, int* dst, std::size_t lo, std::size_t i, std::size_t mid,
                         std::size_t j, std::size_t hi, std::size_t out) {
   std::int64_t count = 0;
-  // Branch-free: on random ranks the comparison is unpredictable.
-  while (i < mid && j < hi) {
-    const int left = src[i];
-    const int right = src[j];
-    const bool take_left = left < right;
-    dst[out++] = take_left ? left : right;
-    count += take_left ? 0 : static_cast<std::int64_t>(i - lo);
-    i += take_left;
-    j += !take_left;
-  }
+  while (i < mid && j < hi) front_step(src, dst, lo, i, j, out, count);
   while (i < mid) dst[out++] = src[i++];
   count += static_cast<std::int64_t>(hi - j) * static_cast<std::int64_t>(i - lo);
   while (j < hi) dst[out++] = src[j++];
@@ -72,14 +76,7 @@ std::int64_t merge_counting(const int* src, int* dst, std::size_t lo, std::size_
   std::int64_t count = 0;
   for (std::size_t steps = (hi - lo) / 2; steps > 0; --steps) {
     if (i >= mid || j >= hi || back_i <= lo || back_j <= mid) break;
-    const int left = src[i];
-    const int right = src[j];
-    const bool take_left = left < right;
-    dst[out++] = take_left ? left : right;
-    count += take_left ? 0 : static_cast<std::int64_t>(i - lo);
-    i += take_left;
-    j += !take_left;
-
+    front_step(src, dst, lo, i, j, out, count);
     const int back_left = src[back_i - 1];
     const int back_right = src[back_j - 1];
     const bool take_right = back_right > back_left;

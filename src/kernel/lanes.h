@@ -33,6 +33,21 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
                                  (~mask & reinterpret_cast<LaneMask>(no)));
 }
 
+// p * 2^n for whole n in [-1077, 1025]: 2^n in two normal factors, so that
+// only the last product rounds, and only when the result is subnormal or
+// overflows.
+[[gnu::always_inline]] inline Lanes times_power_of_two(Lanes p, Lanes n) {
+  constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer in the low bits
+  const Lanes half = (n * 0.5 + kShifter) - kShifter;
+  const Lanes rest = n - half;
+  const auto power_of_two = [](Lanes m) {
+    constexpr std::uint64_t kShifterBits = 0x4338000000000000u;
+    const LaneBits bits = reinterpret_cast<LaneBits>(m + kShifter);
+    return reinterpret_cast<Lanes>((bits - kShifterBits + 1023u) << 52);
+  };
+  return (p * power_of_two(half)) * power_of_two(rest);
+}
+
 // exp(x) of every lane from arithmetic alone: within 2 ulp of the correctly
 // rounded value for every x, subnormal, zero and infinite results included;
 // NaN gives NaN.
@@ -65,16 +80,7 @@ using LaneMask = std::int64_t __attribute__((vector_size(kWidth * sizeof(double)
   const Lanes t811 = t1011 * r2 + t89;
   const Lanes tail = (t47 * r4 + t03) + t811 * r8;
   const Lanes p = 1.0 + (r + r2 * tail);
-  // 2^n in two normal factors, so that only the last product rounds, and only
-  // when the result is subnormal or overflows.
-  const Lanes half = (n * 0.5 + kShifter) - kShifter;
-  const Lanes rest = n - half;
-  const auto power_of_two = [](Lanes m) {
-    constexpr std::uint64_t kShifterBits = 0x4338000000000000u;
-    const LaneBits bits = reinterpret_cast<LaneBits>(m + kShifter);
-    return reinterpret_cast<Lanes>((bits - kShifterBits + 1023u) << 52);
-  };
-  return (p * power_of_two(half)) * power_of_two(rest);
+  return times_power_of_two(p, n);
 }
 
 // cos(y) of every lane for 0 <= y < pi/2, within 2 ulp of the correctly

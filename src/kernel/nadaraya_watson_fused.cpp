@@ -43,14 +43,7 @@ namespace {
   const Lanes t811 = fma(t1011, r2, t89);
   const Lanes tail = fma(t811, r8, fma(t47, r4, t03));
   const Lanes p = fma(r2, tail, r) + 1.0;
-  const Lanes half = (n * 0.5 + kShifter) - kShifter;
-  const Lanes rest = n - half;
-  const auto power_of_two = [](Lanes m) {
-    constexpr std::uint64_t kShifterBits = 0x4338000000000000u;
-    const LaneBits bits = reinterpret_cast<LaneBits>(m + kShifter);
-    return reinterpret_cast<Lanes>((bits - kShifterBits + 1023u) << 52);
-  };
-  return (p * power_of_two(half)) * power_of_two(rest);
+  return times_power_of_two(p, n);
 }
 
 struct FusedExp {
