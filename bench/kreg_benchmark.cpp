@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame/array2d.h"
-#include "frame/array_error.h"
-#include "kernel/kernel_catalogue.h"
-#include "kernel/nadaraya_watson.h"
+#include "common/array2d.h"
+#include "common/array_error.h"
+#include "regression/kernel_catalogue.h"
+#include "regression/nadaraya_watson.h"
 #include "tarpo.h"
 
 namespace {
@@ -33,8 +33,8 @@ struct Data {
   }
   int points;
   int dims;
-  tarpo::frame::Array2D<double> design{points, dims};
-  tarpo::frame::Array2D<double> eval{points, dims};
+  tarpo::common::Array2D<double> design{points, dims};
+  tarpo::common::Array2D<double> eval{points, dims};
   std::vector<double> responses = std::vector<double>(static_cast<std::size_t>(points));
   std::vector<double> estimates = std::vector<double>(static_cast<std::size_t>(points));
 };
@@ -77,7 +77,7 @@ void plain_loop(Data& d, int code, double bandwidth) {
       weighted_sum += weight * d.responses[static_cast<std::size_t>(i)];
       weight_sum += weight;
     }
-    if (weight_sum == 0.0) tarpo::frame::fail("Division by zero in the kernel computation. \n");
+    if (weight_sum == 0.0) tarpo::common::fail("Division by zero in the kernel computation. \n");
     d.estimates[static_cast<std::size_t>(j)] = weighted_sum / weight_sum;
   }
 }
@@ -103,7 +103,7 @@ void inlined_loop(Data& d, double bandwidth) {
       weighted_sum += weight * d.responses[static_cast<std::size_t>(i)];
       weight_sum += weight;
     }
-    if (weight_sum == 0.0) tarpo::frame::fail("Division by zero in the kernel computation. \n");
+    if (weight_sum == 0.0) tarpo::common::fail("Division by zero in the kernel computation. \n");
     d.estimates[static_cast<std::size_t>(j)] = weighted_sum / weight_sum;
   }
 }
@@ -128,9 +128,9 @@ void BM_KregInlinedLoop(benchmark::State& state) {
   Data& d = data(state);
   for (auto _ : state) {
     if (code == 4) {
-      inlined_loop<tarpo::kernel::epanechnikov, true>(d, bandwidth_for(code));
+      inlined_loop<tarpo::regression::epanechnikov, true>(d, bandwidth_for(code));
     } else {
-      inlined_loop<tarpo::kernel::gaussian, true>(d, bandwidth_for(code));
+      inlined_loop<tarpo::regression::gaussian, true>(d, bandwidth_for(code));
     }
     benchmark::DoNotOptimize(d.estimates.data());
   }
@@ -141,12 +141,12 @@ void BM_KregSweep(benchmark::State& state) {
   const int code = static_cast<int>(state.range(2));
   Data& d = data(state);
   std::unique_ptr<double[]> lanes(
-      new double[tarpo::kernel::kLanes * static_cast<std::size_t>(d.dims)]);
-  const tarpo::kernel::RegressionProblem problem{
+      new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
+  const tarpo::regression::RegressionProblem problem{
       d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
       d.dims,          d.points,           bandwidth_for(code), lanes.get()};
   for (auto _ : state) {
-    tarpo::kernel::nadaraya_watson(code, problem);
+    tarpo::regression::nadaraya_watson(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());
   }
   set_rate(state, d);

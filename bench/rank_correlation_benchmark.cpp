@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchmark_support.h"
-#include "copula/rank_correlation.h"
+#include "empirical/rank_correlation.h"
 #include "tarpo.h"
 
 namespace {
@@ -26,7 +26,7 @@ void BM_TauPairwiseLoop(benchmark::State& state) {
   const auto ranks = permutation(static_cast<std::size_t>(state.range(0)));
   const int n = static_cast<int>(ranks.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tarpo::copula::kendall_score_pairwise(ranks.data(), n));
+    benchmark::DoNotOptimize(tarpo::empirical::kendall_score_pairwise(ranks.data(), n));
   }
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -1,0 +1,105 @@
+// inverseDerivPhiBB: solves g(t) = y for many targets, where the family code
+// picks g and its slope from the generator catalogue once per call.
+#include "archimedean/generator_catalogue.h"
+#include "archimedean/newton_solver.h"
+#include "common/boundary.h"
+#include "tarpo.h"
+
+namespace tarpo::archimedean {
+namespace {
+
+// The equation g(t) = y of a family; the same for every target of a call.
+template <class Pair>
+struct SameForEveryTarget : Pair {
+  const SameForEveryTarget& at(int) const { return *this; }
+};
+
+// g and g' of a family, formed together from the parts they share.
+template <ValueAndSlope (*Pair)(double, double, double)>
+struct TwoParameterPair {
+  static constexpr bool kSolvable = true;
+  double delta;
+  double theta;
+  ValueAndSlope operator()(double t) const { return Pair(t, delta, theta); }
+};
+
+template <ValueAndSlope (*Pair)(double, double)>
+struct OneParameterPair {
+  static constexpr bool kSolvable = true;
+  double delta;
+  ValueAndSlope operator()(double t) const { return Pair(t, delta); }
+};
+
+// A code that names no family: each target whose iteration is entered ends at
+// once with the step-limit outcome and the iterate unchanged.
+struct NoPair {
+  static constexpr bool kSolvable = false;
+};
+
+using Bb1 = TwoParameterPair<phi_prime_pair_bb1>;
+using Bb2 = TwoParameterPair<phi_prime_pair_bb2>;
+using Bb3 = TwoParameterPair<phi_prime_pair_bb3>;
+using Bb6 = TwoParameterPair<phi_prime_pair_bb6>;
+using Bb7 = TwoParameterPair<phi_prime_pair_bb7>;
+using Gumbel = OneParameterPair<phi_prime_pair_gumbel>;
+using GumbelKendall = OneParameterPair<kendall_pair_gumbel>;
+
+struct InversionCall {
+  const double* targets;
+  int count;
+  NewtonControls controls;
+  double* t_out;
+  int* status;
+
+  template <class Pair>
+  void solve(const Pair& pair) const {
+    newton_solve_each<CarryPrevious>(targets, count, SameForEveryTarget<Pair>{pair}, controls,
+                                     t_out, status);
+  }
+};
+
+void invert_generator_derivative(const InversionCall& call, int family, double delta,
+                                 double theta) {
+  switch (family) {
+    case 1:
+      return call.solve(Bb1{delta, theta});
+    case 2:
+      return call.solve(Bb2{delta, theta});
+    case 3:
+      return call.solve(Bb3{delta, theta});
+    case 6:
+      return call.solve(Bb6{delta, theta});
+    case 7:
+      return call.solve(Bb7{delta, theta});
+    case 8:
+      return call.solve(Gumbel{delta});
+    case 9:
+      return call.solve(GumbelKendall{delta});
+    default:
+      return call.solve(NoPair{});
+  }
+}
+
+// Reads the host's scalars once; with no targets nothing else is read.
+void inverse_deriv_phi(const double* targets, const int* count, const double* delta,
+                       const double* theta, double* t_out, const int* family,
+                       const double* step_tol, const double* residual_tol, const int* max_iter,
+                       int* status) {
+  const int n = *count;
+  if (n <= 0) return;
+  const InversionCall call{targets, n, {*step_tol, *residual_tol, *max_iter}, t_out, status};
+  invert_generator_derivative(call, *family, *delta, *theta);
+}
+
+}  // namespace
+}  // namespace tarpo::archimedean
+
+extern "C" void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
+                                  const double* theta, double* tOut, const int* family,
+                                  const double* stepTol, const double* residualTol,
+                                  const int* maxIter, int* status) {
+  tarpo::common::guarded([&] {
+    tarpo::archimedean::inverse_deriv_phi(targets, count, delta, theta, tOut, family, stepTol,
+                                          residualTol, maxIter, status);
+  });
+}

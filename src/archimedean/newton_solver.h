@@ -1,0 +1,105 @@
+// The safeguarded Newton iteration shared by the generator inversion and the
+// nested Gumbel sampler: stopping tests, safeguard and outcome codes, once.
+#ifndef TARPO_ARCHIMEDEAN_NEWTON_SOLVER_H
+#define TARPO_ARCHIMEDEAN_NEWTON_SOLVER_H
+
+#include <cmath>
+
+namespace tarpo::archimedean {
+
+// Outcome of one target, as the host reads it in its status array.
+enum NewtonOutcome : int {
+  kStepLimit = 0,     // the step limit was reached (or no equation to solve)
+  kConverged = 1,     // last step and last residual below their tolerances
+  kStepOnly = 2,      // last step below its tolerance, residual not
+  kStepNotSmall = 3,  // stopped with the last step not below its tolerance
+};
+
+struct NewtonControls {
+  double step_tol;
+  double residual_tol;
+  int max_iter;
+};
+
+struct ValueAndSlope {
+  double value;
+  double slope;
+};
+
+struct NewtonResult {
+  double x;
+  int outcome;
+};
+
+// The step limit wins over both tolerances, also when no step was allowed.
+inline int newton_outcome(int steps, double step, double residual, const NewtonControls& c) {
+  if (steps >= c.max_iter) return kStepLimit;
+  if (step < c.step_tol) return residual < c.residual_tol ? kConverged : kStepOnly;
+  return kStepNotSmall;
+}
+
+// Keeps a Newton point inside [0, 1]: below 0 it halves the iterate, above 1 it
+// goes halfway to 1.  Exactly 0, exactly 1 and NaN pass unchanged.
+inline double safeguarded(double next, double x) {
+  if (next < 0) return 0.5 * x;
+  if (next > 1) return x + 0.5 * (1 - x);
+  return next;
+}
+
+// Solves f(x) = target from `x`.  `Equation` is callable as f(x) -> ValueAndSlope
+// and says by `kSolvable` whether it has anything to evaluate: one that has not
+// ends its target on the first step entered, with the iterate unchanged and the
+// step-limit outcome.  The tests are strict, so a NaN anywhere stops the loop.
+template <class Equation>
+inline NewtonResult newton_solve([[maybe_unused]] const Equation& f, [[maybe_unused]] double target,
+                                 double x, const NewtonControls& c) {
+  double step = 1;
+  double residual = 1;
+  int steps = 0;
+  while (step > c.step_tol && steps < c.max_iter && residual > c.residual_tol) {
+    ++steps;
+    if constexpr (!Equation::kSolvable) {
+      return {x, kStepLimit};
+    } else {
+      const ValueAndSlope g = f(x);
+      const double e = g.value - target;
+      const double next = safeguarded(x - e / g.slope, x);
+      step = std::fabs(x - next);
+      residual = std::fabs(e);
+      x = next;
+    }
+  }
+  return {x, newton_outcome(steps, step, residual, c)};
+}
+
+// Where each target's iteration starts.
+struct RestartAtHalf {
+  static double first() { return 0.5; }
+  static double next(double) { return 0.5; }
+};
+
+// Each target after the first starts where the one before ended, unless that
+// is not a number: one bad target must not spoil every later one.
+struct CarryPrevious {
+  static double first() { return 0.5; }
+  static double next(double previous) { return std::isnan(previous) ? 0.5 : previous; }
+};
+
+// Solves targets[0 .. count-1] in order.  `equations.at(i)` gives target i's
+// equation, so that whatever does not change within a target is formed once.
+template <class Start, class Equations>
+inline void newton_solve_each(const double* targets, int count, const Equations& equations,
+                              const NewtonControls& c, double* x_out, int* status) {
+  double x = Start::first();
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) x = Start::next(x);
+    const NewtonResult result = newton_solve(equations.at(i), targets[i], x, c);
+    x = result.x;
+    x_out[i] = result.x;
+    status[i] = result.outcome;
+  }
+}
+
+}  // namespace tarpo::archimedean
+
+#endif  // TARPO_ARCHIMEDEAN_NEWTON_SOLVER_H

@@ -1,0 +1,18 @@
+// Every line the library writes on the console, in one place.
+#ifndef TARPO_COMMON_CONSOLE_H
+#define TARPO_COMMON_CONSOLE_H
+
+namespace tarpo::console {
+
+// Stream lines: standard output through std::cout, ended by a newline and a flush.
+void total_length(int length);  // "Total length of the array  <length>"
+void result(double value);      // "<value>"
+void bandwidth(double value);   // "Bandwidth = <value>"
+
+// Print texts: formatted print, no newline, no flush.
+void kernel_choice_error();       // " Error in the choice of kernel" on stdout
+void grid_problem(int i, int j);  // "Problem in I and J: I <i>   J <j>  " on stderr
+
+}  // namespace tarpo::console
+
+#endif  // TARPO_COMMON_CONSOLE_H

@@ -1,0 +1,136 @@
+// Bin search over shifted break points for the joint histogram.
+#ifndef TARPO_EMPIRICAL_BIN_AXIS_H
+#define TARPO_EMPIRICAL_BIN_AXIS_H
+
+#include <cmath>
+
+namespace tarpo::empirical {
+
+// One coordinate of the histogram: m bins over the shifted breaks
+// s(t) = breaks[t] - shift.  Bin a < m - 1 is (s(a), s(a + 1)]; bin m - 1 is
+// (s(m - 1), +inf).  A value at or below s(0), or a NaN, has no bin (-1).
+//
+// The bin is the smallest t in 1..m with x <= s(t) (taking the test as true at
+// t = m), minus one.  s(m) never changes the answer, so it is never read.  Any
+// search that evaluates exactly these comparisons finds the same bin; the
+// faster ones need non-decreasing breaks, which the constructor checks once.
+class BinAxis {
+ public:
+  enum class Search { sweep, bisection, spacing_guess };
+
+  BinAxis(const double* breaks, double shift, int bins)
+      : breaks_(breaks), shift_(shift), bins_(bins), search_(choose_search()) {}
+
+  Search search() const { return search_; }
+
+  int bin_of(double x) const {
+    switch (search_) {
+      case Search::bisection:
+        return by_bisection(x);
+      case Search::spacing_guess:
+        return by_spacing_guess(x);
+      case Search::sweep:
+        break;
+    }
+    return by_sweep(x);
+  }
+
+  // The bins of kBlock values at once.  Bisection runs the searches in
+  // lockstep: their steps depend on m alone, so the independent chains of
+  // loads and comparisons overlap instead of waiting on each other.
+  static constexpr int kBlock = 8;
+  void bins_of_block(const double* x, int* bins) const {
+    if (search_ != Search::bisection) {
+      for (int k = 0; k < kBlock; ++k) bins[k] = bin_of(x[k]);
+      return;
+    }
+    int base[kBlock];
+    for (int k = 0; k < kBlock; ++k) base[k] = 1;
+    for (int count = bins_ - 1; count > 1; count -= count / 2) {
+      const int half = count / 2;
+      for (int k = 0; k < kBlock; ++k) {
+        base[k] = shifted(base[k] + half - 1) < x[k] ? base[k] + half : base[k];
+      }
+    }
+    for (int k = 0; k < kBlock; ++k) {
+      const int last_step = bins_ > 1 && shifted(base[k]) < x[k] ? 1 : 0;
+      bins[k] = has_bin(x[k]) ? base[k] - 1 + last_step : -1;
+    }
+  }
+
+  // Any breaks: the tests t = 1, 2, ... in turn.
+  int by_sweep(double x) const {
+    if (!has_bin(x)) return -1;
+    int t = 1;
+    while (!at_or_below(t, x)) ++t;
+    return t - 1;
+  }
+
+  // Non-decreasing shifted breaks: the tests are false up to the bin, then
+  // true.  With no NaN on either side "not x <= s(t)" is "s(t) < x"; the
+  // halving step is a conditional move, so the search does not mispredict.
+  int by_bisection(double x) const {
+    if (!has_bin(x)) return -1;
+    int base = 1;
+    int count = bins_ - 1;  // candidates s(1) .. s(m - 1)
+    if (count == 0) return 0;
+    while (count > 1) {
+      const int half = count / 2;
+      base = shifted(base + half - 1) < x ? base + half : base;
+      count -= half;
+    }
+    return base - 1 + (shifted(base) < x ? 1 : 0);
+  }
+
+  // Nearly even, non-decreasing shifted breaks: guess from the mean spacing,
+  // then walk to where the exact tests change.
+  int by_spacing_guess(double x) const {
+    if (!has_bin(x)) return -1;
+    const double guess = (x - first_) * inverse_step_;
+    int t = guess < bins_ ? static_cast<int>(guess) + 1 : bins_;
+    if (at_or_below(t, x)) {
+      while (t > 1 && at_or_below(t - 1, x)) --t;
+    } else {
+      do ++t;
+      while (!at_or_below(t, x));
+    }
+    return t - 1;
+  }
+
+ private:
+  double shifted(int t) const { return breaks_[t] - shift_; }
+  bool has_bin(double x) const { return bins_ > 0 && x > first_; }
+  bool at_or_below(int t, double x) const { return t >= bins_ || x <= shifted(t); }
+
+  Search choose_search() {
+    if (bins_ <= 0) return Search::sweep;
+    first_ = shifted(0);
+    for (int t = 1; t < bins_; ++t) {
+      if (!(shifted(t - 1) <= shifted(t))) return Search::sweep;  // NaN counts as unsorted
+    }
+    if (bins_ < kGuessFrom) return Search::bisection;
+    const double step = (shifted(bins_ - 1) - first_) / (bins_ - 1);
+    if (!(step > 0) || !std::isfinite(step)) return Search::bisection;
+    // Within a quarter step of the even lines the guess is at most two bins off.
+    for (int t = 1; t < bins_ - 1; ++t) {
+      if (!(std::fabs(shifted(t) - (first_ + t * step)) <= 0.25 * step)) return Search::bisection;
+    }
+    inverse_step_ = 1.0 / step;
+    return Search::spacing_guess;
+  }
+
+  static constexpr int kGuessFrom = 4;
+
+  const double* breaks_;
+  double shift_;
+  int bins_;
+  // Set by choose_search(), which the constructor runs after these members
+  // have their initial values.
+  double first_ = 0;
+  double inverse_step_ = 0;
+  Search search_;
+};
+
+}  // namespace tarpo::empirical
+
+#endif  // TARPO_EMPIRICAL_BIN_AXIS_H

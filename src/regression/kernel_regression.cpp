@@ -1,0 +1,58 @@
+// kreg: the host's entry into kernel regression.
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "common/array2d.h"
+#include "common/boundary.h"
+#include "common/console.h"
+#include "regression/nadaraya_watson.h"
+#include "tarpo.h"
+
+namespace tarpo::regression {
+namespace {
+
+// Copies a host point set, stored column after column, into one row per point.
+void fill_by_columns(common::Array2D<double>& points, const double* columns) {
+  const auto rows = static_cast<std::size_t>(points.rows());
+  for (int k = 0; k < points.cols(); ++k) {
+    const double* column = columns + static_cast<std::size_t>(k) * rows;
+    for (int i = 0; i < points.rows(); ++i) points.unchecked(i, k) = column[i];
+  }
+}
+
+bool known_kernel(int code) { return code >= 1 && code <= 7; }
+
+void regress(const double* design_points, const double* responses, const double* eval_points,
+             double* estimates, int n_design, int n_dims, int n_eval, int kernel_code,
+             double bandwidth) {
+  console::bandwidth(bandwidth);
+  common::Array2D<double> design(n_design, n_dims);
+  common::Array2D<double> eval(n_eval, n_dims);
+  fill_by_columns(design, design_points);
+  fill_by_columns(eval, eval_points);
+  if (!known_kernel(kernel_code)) {
+    console::kernel_choice_error();
+    return;
+  }
+  if (n_eval <= 0) return;
+  // A few points' coordinates side by side; without the memory for them they
+  // are read from the evaluation matrix's rows, with the same results.
+  std::unique_ptr<double[]> lane_block(new (
+      std::nothrow) double[static_cast<std::size_t>(kLanes) * static_cast<std::size_t>(n_dims)]);
+  const RegressionProblem problem{design.data(), responses, eval.data(), estimates,       n_design,
+                                  n_dims,        n_eval,    bandwidth,   lane_block.get()};
+  nadaraya_watson(kernel_code, problem);
+}
+
+}  // namespace
+}  // namespace tarpo::regression
+
+extern "C" void kreg(const double* designPoints, const double* responses, const double* evalPoints,
+                     double* estimates, const int* nDesign, const int* nDims, const int* nEval,
+                     const int* kernelCode, const double* bandwidth) {
+  tarpo::common::guarded([&] {
+    tarpo::regression::regress(designPoints, responses, evalPoints, estimates, *nDesign, *nDims,
+                               *nEval, *kernelCode, *bandwidth);
+  });
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/whole_part.h"
+#include "tarpo.h"
+
+namespace {
+
+constexpr int kUntouched = -7;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Runs empirfunc on a stepIndex preset to kUntouched; returns it and the console text.
+std::vector<int> place(const std::vector<double>& values, const std::vector<double>& sample,
+                       std::string* console = nullptr) {
+  std::vector<int> steps(values.size(), kUntouched);
+  const int n_values = static_cast<int>(values.size());
+  const int n_sample = static_cast<int>(sample.size());
+  testing::internal::CaptureStdout();
+  empirfunc(values.data(), sample.data(), &n_values, &n_sample, steps.data());
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (console) *console = text;
+  return steps;
+}
+
+TEST(WholePart, RoundsDownOrGivesTheLowestInteger) {
+  constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    double x;
+    std::int32_t expected;
+  } cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {2.9, 2},
+      {-0.5, -1},
+      {-3.0, -3},
+      {2147483647.9, 2147483647},
+      {2147483648.0, kLowest},
+      {-2147483648.0, kLowest},
+      {-2147483647.5, kLowest},
+      {-2147483648.5, kLowest},
+      {1e300, kLowest},
+      {kNaN, kLowest},
+      {kInf, kLowest},
+      {-kInf, kLowest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(tarpo::common::whole_part(c.x), c.expected);
+  }
+}
+
+TEST(Empirfunc, WalksUntilEitherArrayIsUsedUp) {
+  const int u = kUntouched;
+  const struct {
+    std::vector<double> values, sample;
+    std::vector<int> expected;
+  } cases[] = {
+      {{0.1, 0.2, 0.3}, {0.15, 0.25, 0.35, 0.45}, {0, 1, 2}},
+      {{0.1, 0.2, 0.3}, {0.2, 0.2, 0.2}, {0, u, u}},   // ties are not greater
+      {{-5.0, 0.3}, {0.0, 1.0}, {0, 1}},               // below every element
+      {{0.5, 1.0, 2.0}, {0.0, 1.0}, {1, u, u}},        // at the largest and after
+      {{0.5, kNaN, 0.1}, {0.0, 1.0, 2.0}, {1, u, u}},  // a NaN value stops the walk
+      {{0.5, 1.5}, {0.0, kNaN, 1.0, 2.0}, {2, 3}},     // a NaN element places nothing
+      {{0.5}, {1.0, 0.0}, {0}},                        // unsorted: the walk's result
+      {{3.0, 0.5}, {1.0, 4.0, 0.0}, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(place(c.values, c.sample), c.expected);
+  }
+}
+
+TEST(Empirfunc, WritesItsLineAndNothingElseForEmptySizes) {
+  std::string console;
+  EXPECT_EQ(place({0.1, 0.2}, {}, &console), (std::vector<int>{kUntouched, kUntouched}));
+  EXPECT_EQ(console, "Total length of the array  0\n");
+  EXPECT_EQ(place({}, {0.1, 0.2, 0.3}, &console), std::vector<int>{});
+  EXPECT_EQ(console, "Total length of the array  3\n");
+
+  const double value = 0.0;
+  int step = kUntouched;
+  const int n_values = -1;
+  const int n_sample = -4;
+  testing::internal::CaptureStdout();
+  empirfunc(&value, &value, &n_values, &n_sample, &step);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total length of the array  -4\n");
+  EXPECT_EQ(step, kUntouched);
+}
+
+// For ascending inputs, stepIndex[i] is the count of sample elements at or
+// below values[i] wherever that count is below the sample size.
+TEST(Empirfunc, CountsSampleElementsAtOrBelowEachValue) {
+  std::mt19937_64 random(5);
+  for (int round = 0; round < 50; ++round) {
+    std::uniform_int_distribution<int> size(1, 300);
+    std::uniform_int_distribution<int> level(0, 40);  // coarse levels make many ties
+    std::vector<double> values(size(random));
+    std::vector<double> sample(size(random));
+    for (double& v : values) v = level(random) / 4.0;
+    for (double& s : sample) s = level(random) / 4.0;
+    std::sort(values.begin(), values.end());
+    std::sort(sample.begin(), sample.end());
+    const std::vector<int> steps = place(values, sample);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const auto count = std::upper_bound(sample.begin(), sample.end(), values[i]) - sample.begin();
+      const int expected =
+          count < static_cast<long>(sample.size()) ? static_cast<int>(count) : kUntouched;
+      ASSERT_EQ(steps[i], expected) << "round " << round << ", value " << i;
+    }
+  }
+}
+
+std::vector<int> cumulate(int n, const std::vector<int>& cells, std::string* console = nullptr) {
+  std::vector<int> cum(cells.size(), kUntouched);
+  std::vector<int> input = cells;
+  testing::internal::CaptureStdout();
+  empircop(&n, input.data(), cum.data());
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (console) *console = text;
+  EXPECT_EQ(input, cells);
+  return cum;
+}
+
+TEST(Empircop, SmallTables) {
+  std::string console;
+  EXPECT_EQ(cumulate(2, {1, 2, 3, 4}, &console), (std::vector<int>{1, 3, 4, 10}));
+  EXPECT_EQ(console, "Total length of the array  2\n");
+  EXPECT_EQ(cumulate(1, {-5}), std::vector<int>{-5});
+  EXPECT_EQ(cumulate(0, {9}, &console), std::vector<int>{kUntouched});
+  EXPECT_EQ(console, "Total length of the array  0\n");
+  EXPECT_EQ(cumulate(-3, {9}, &console), std::vector<int>{kUntouched});
+  EXPECT_EQ(console, "Total length of the array  -3\n");
+  EXPECT_EQ(cumulate(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}),
+            (std::vector<int>{1, 1, 1, 1, 2, 2, 1, 2, 3}));
+}
+
+TEST(Empircop, AllOnesGiveTheProductOfTheIndices) {
+  const int n = 7;
+  const std::vector<int> cum = cumulate(n, std::vector<int>(n * n, 1));
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) EXPECT_EQ(cum[r * n + c], (r + 1) * (c + 1));
+  }
+}
+
+// Brute-force sums taken modulo 2^32: large and negative cells wrap exactly
+// as 32-bit two's-complement sums do.
+TEST(Empircop, EqualsBruteForceSumsModulo32Bits) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+  std::uniform_int_distribution<int> small(0, 5);
+  for (const int n : {2, 3, 9, 40}) {
+    for (const bool wide : {false, true}) {
+      std::vector<int> cells(n * n);
+      for (int& cell : cells) cell = wide ? any(random) : small(random);
+      const std::vector<int> cum = cumulate(n, cells);
+      for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+          std::int64_t sum = 0;
+          for (int r2 = 0; r2 <= r; ++r2) {
+            for (int c2 = 0; c2 <= c; ++c2) sum += cells[r2 * n + c2];
+          }
+          const auto wrapped = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum));
+          ASSERT_EQ(static_cast<std::uint32_t>(cum[r * n + c]), wrapped)
+              << "n " << n << " at " << r << ", " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(Empircop, WrapsAtTheTopOfTheRange) {
+  const int max = std::numeric_limits<int>::max();
+  const int min = std::numeric_limits<int>::min();
+  EXPECT_EQ(cumulate(2, {max, 1, 1, 0}), (std::vector<int>{max, min, min, min + 1}));
+  EXPECT_EQ(cumulate(2, {min, -1, 0, 0}), (std::vector<int>{min, max, min, max}));
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "empirical/bin_axis.h"
+#include "tarpo.h"
+
+namespace {
+
+using tarpo::empirical::BinAxis;
+using Search = BinAxis::Search;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The bin rule tested break by break from the bottom, break m included; -1: no bin.
+int plain_sweep(const std::vector<double>& breaks, double shift, int m, double x) {
+  if (m <= 0 || !(x > breaks[0] - shift)) return -1;
+  for (int t = 1; t <= m; ++t) {
+    if (x <= breaks[t] - shift) return t - 1;
+  }
+  return m - 1;
+}
+
+std::vector<double> even_breaks(int m, double step) {
+  std::vector<double> breaks(m + 1);
+  for (int t = 0; t <= m; ++t) breaks[t] = t * step;
+  return breaks;
+}
+
+// Every shifted break, its neighbours either side, far values, NaN and random values.
+std::vector<double> probe_points(const std::vector<double>& breaks, double shift,
+                                 std::mt19937_64& random) {
+  std::vector<double> points = {kNaN, kInf, -kInf, 0.0, -1e300, 1e300};
+  double lo = kInf;
+  double hi = -kInf;
+  for (const double b : breaks) {
+    const double s = b - shift;
+    points.insert(points.end(), {s, std::nextafter(s, -kInf), std::nextafter(s, kInf)});
+    if (std::isfinite(s)) {
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+  }
+  if (lo < hi) {
+    std::uniform_real_distribution<double> inside(lo - 1.0, hi + 1.0);
+    for (int k = 0; k < 200; ++k) points.push_back(inside(random));
+  }
+  return points;
+}
+
+struct BreakCase {
+  const char* name;
+  std::vector<double> breaks;
+  double shift;
+  Search expected;
+};
+
+std::vector<BreakCase> break_cases() {
+  return {
+      {"even, shifted", even_breaks(10, 1.0), 0.5, Search::spacing_guess},
+      {"even, fine steps", even_breaks(1000, 0.001), 0.0, Search::spacing_guess},
+      {"even, negative", {-3, -2, -1, 0, 1, 2}, -0.25, Search::spacing_guess},
+      {"sorted, uneven", {0, 0.1, 0.5, 0.6, 2, 7, 7.5}, 0.0, Search::bisection},
+      {"sorted, ties", {0, 1, 1, 1, 2, 3, 3}, 0.0, Search::bisection},
+      {"all tied", {2, 2, 2, 2, 2}, 1.0, Search::bisection},
+      {"one bin", {0, 1}, 0.0, Search::bisection},
+      {"two bins", {0, 1, 2}, 0.5, Search::bisection},
+      {"three even bins", {0, 1, 2, 3}, 0.0, Search::bisection},
+      {"last break out of order", {0, 1, 2, 3, -5}, 0.0, Search::spacing_guess},
+      {"infinite first break", {-kInf, 0, 1, 2, 3}, 0.0, Search::bisection},
+      {"infinite last lines", {0, 1, 2, kInf, kInf}, 0.0, Search::bisection},
+      {"unsorted", {3, 1, 2, 0, 5}, 0.0, Search::sweep},
+      {"unsorted, ties", {0, 2, 2, 1, 1, 3}, 0.5, Search::sweep},
+      {"NaN break", {0, 1, kNaN, 3, 4}, 0.0, Search::sweep},
+      {"NaN shift", {0, 1, 2, 3}, kNaN, Search::sweep},
+      {"infinite shift meets infinite break", {0, 1, kInf, 5}, kInf, Search::sweep},
+  };
+}
+
+TEST(BinSearch, EveryPathGivesThePlainSweepsBin) {
+  std::mt19937_64 random(17);
+  for (const BreakCase& c : break_cases()) {
+    SCOPED_TRACE(c.name);
+    const int m = static_cast<int>(c.breaks.size()) - 1;
+    const BinAxis axis(c.breaks.data(), c.shift, m);
+    EXPECT_EQ(axis.search(), c.expected);
+    const bool sorted = c.expected != Search::sweep;
+    std::vector<double> points = probe_points(c.breaks, c.shift, random);
+    points.resize(points.size() / BinAxis::kBlock * BinAxis::kBlock);
+    for (std::size_t first = 0; first < points.size(); first += BinAxis::kBlock) {
+      int block[BinAxis::kBlock];
+      axis.bins_of_block(&points[first], block);
+      for (int k = 0; k < BinAxis::kBlock; ++k) {
+        const double x = points[first + k];
+        SCOPED_TRACE(x);
+        const int expected = plain_sweep(c.breaks, c.shift, m, x);
+        ASSERT_EQ(block[k], expected);
+        ASSERT_EQ(axis.bin_of(x), expected);
+        ASSERT_EQ(axis.by_sweep(x), expected);
+        if (sorted) {
+          ASSERT_EQ(axis.by_bisection(x), expected);
+          ASSERT_EQ(axis.by_spacing_guess(x), expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(BinSearch, NoBinsMeansNoBin) {
+  for (const int m : {0, -3}) {
+    const BinAxis axis(nullptr, 0.0, m);  // reads no break
+    EXPECT_EQ(axis.bin_of(0.5), -1);
+  }
+}
+
+std::vector<double> histogram(const std::vector<double>& x, const std::vector<double>& y,
+                              const std::vector<double>& x_breaks,
+                              const std::vector<double>& y_breaks, double x_shift, double y_shift,
+                              std::vector<double> hist) {
+  const int n = static_cast<int>(x.size());
+  const int m = static_cast<int>(x_breaks.size()) - 1;
+  jointDensity(x.data(), y.data(), &n, x_breaks.data(), y_breaks.data(), &m, nullptr, hist.data(),
+               &x_shift, &y_shift);
+  return hist;
+}
+
+TEST(JointDensity, CountsAndAddsIntoTheHostsHistogram) {
+  const std::vector<double> breaks = {0, 1, 2, 3};
+  const std::vector<double> x = {0.5, 0.6, 2.5, 2.6, 10};
+  const std::vector<double> y = {0.6, 0.5, 0.9, 2.5, 10};
+  const std::vector<double> once =
+      histogram(x, y, breaks, breaks, 0.5, 0.5, std::vector<double>(9));
+  EXPECT_EQ(once, (std::vector<double>{0, 1, 0, 1, 0, 1, 0, 0, 2}));
+  EXPECT_EQ(histogram(x, y, breaks, breaks, 0.5, 0.5, once),
+            (std::vector<double>{0, 2, 0, 2, 0, 2, 0, 0, 4}));
+}
+
+TEST(JointDensity, SkipsPointsWithoutABin) {
+  const std::vector<double> breaks = {0, 1, 2, 3};
+  const std::vector<double> x = {-0.5, -7, kNaN, 1.0, 1.0, 1.0};
+  const std::vector<double> y = {1.0, 1.0, 1.0, -0.5, kNaN, 1.0};
+  std::vector<double> expected(9, 0.0);
+  expected[1 + 3 * 1] = 1;  // only the last point has a cell
+  EXPECT_EQ(histogram(x, y, breaks, breaks, 0.5, 0.5, std::vector<double>(9)), expected);
+}
+
+TEST(JointDensity, EmptySizesTouchNothing) {
+  const double point = 1.0;
+  const double shift = 0.0;
+  const struct { int n, m; } cases[] = {{0, 3}, {-1, 3}, {5, 0}, {5, -2}};
+  for (const auto& c : cases) {
+    jointDensity(&point, &point, &c.n, nullptr, nullptr, &c.m, nullptr, nullptr, &shift, &shift);
+  }
+}
+
+// A direct count of each point's cell, over every kind of breaks.
+TEST(JointDensity, EqualsADirectCountPerPoint) {
+  std::mt19937_64 random(23);
+  const std::vector<BreakCase> cases = break_cases();
+  for (std::size_t ix = 0; ix < cases.size(); ++ix) {
+    const BreakCase& xc = cases[ix];
+    const BreakCase& yc = cases[(ix * 7 + 3) % cases.size()];
+    const int m = static_cast<int>(xc.breaks.size()) - 1;
+    std::vector<double> y_breaks = yc.breaks;
+    y_breaks.resize(m + 1, y_breaks.back() + 1.0);  // same number of bins
+    SCOPED_TRACE(xc.name);
+    std::vector<double> x = probe_points(xc.breaks, xc.shift, random);
+    std::vector<double> y = probe_points(y_breaks, yc.shift, random);
+    const std::size_t n = std::min(x.size(), y.size());
+    x.resize(n);
+    y.resize(n);
+    std::shuffle(y.begin(), y.end(), random);
+    std::vector<double> expected(static_cast<std::size_t>(m) * m, 0.5);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = plain_sweep(xc.breaks, xc.shift, m, x[i]);
+      const int b = plain_sweep(y_breaks, yc.shift, m, y[i]);
+      if (a >= 0 && b >= 0) expected[a + static_cast<std::size_t>(m) * b] += 1;
+    }
+    EXPECT_EQ(histogram(x, y, xc.breaks, y_breaks, xc.shift, yc.shift,
+                        std::vector<double>(expected.size(), 0.5)),
+              expected);
+  }
+}
+
+// With m = 46341 the last cell lies past 2^31; its position must not wrap.
+TEST(JointDensity, CellPositionsBeyondThe32BitRange) {
+  const int m = 46341;
+  const std::size_t cells = static_cast<std::size_t>(m) * m;
+  void* memory = mmap(nullptr, cells * sizeof(double), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) GTEST_SKIP() << "cannot map the histogram";
+  auto* hist = static_cast<double*>(memory);
+  const std::vector<double> breaks = even_breaks(m, 1.0);
+  const double x = m + 5.0;
+  const int n = 1;
+  const double shift = 0.0;
+  jointDensity(&x, &x, &n, breaks.data(), breaks.data(), &m, nullptr, hist, &shift, &shift);
+  EXPECT_EQ(hist[cells - 1], 1.0);
+  munmap(memory, cells * sizeof(double));
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/boundary.h"
+#include "regression/nadaraya_watson.h"
+#include "tarpo.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kUntouched = -12345.0;
+const std::string kDivisionByZero = "Division by zero in the kernel computation. \n";
+
+// A point set as the host stores it: coordinate k of point i at k * n + i.
+struct Regression {
+  std::vector<double> design;
+  std::vector<double> responses;
+  std::vector<double> eval;
+  int n_design = 0;
+  int n_dims = 0;
+  int n_eval = 0;
+};
+
+struct Outcome {
+  std::vector<double> estimates;
+  std::string failure;  // empty when the call succeeded
+};
+
+void record(const char* message, void* context) { *static_cast<std::string*>(context) = message; }
+
+Outcome run_kreg(const Regression& r, int code, double bandwidth) {
+  Outcome out{
+      std::vector<double>(static_cast<std::size_t>(r.n_eval > 0 ? r.n_eval : 0), kUntouched), ""};
+  tarpo_set_error_handler(record, &out.failure);
+  testing::internal::CaptureStdout();
+  kreg(r.design.data(), r.responses.data(), r.eval.data(), out.estimates.data(), &r.n_design,
+       &r.n_dims, &r.n_eval, &code, &bandwidth);
+  testing::internal::GetCapturedStdout();
+  tarpo_set_error_handler(nullptr, nullptr);
+  return out;
+}
+
+// The straightforward loop, read off the definition: for each evaluation point
+// in order, sum over the design points in order, with the library's kernels.
+Outcome plain_loop(const Regression& r, int code, double bandwidth) {
+  double (*const kernels[])(double) = {kernel1, kernel2, kernel3, kernel4,
+                                       kernel5, kernel6, kernel7};
+  double (*const kernel)(double) = kernels[code - 1];
+  Outcome out{
+      std::vector<double>(static_cast<std::size_t>(r.n_eval > 0 ? r.n_eval : 0), kUntouched), ""};
+  for (int j = 0; j < r.n_eval; ++j) {
+    double weight_sum = 0.0;
+    double weighted_sum = 0.0;
+    for (int i = 0; i < r.n_design; ++i) {
+      double squared = 0.0;
+      for (int k = 0; k < r.n_dims; ++k) {
+        const double difference = r.design[static_cast<std::size_t>(k * r.n_design + i)] -
+                                  r.eval[static_cast<std::size_t>(k * r.n_eval + j)];
+        squared += difference * difference;
+      }
+      const double distance = code <= 3 ? std::sqrt(squared) : squared;
+      const double weight = kernel(distance / bandwidth);
+      weighted_sum += weight * r.responses[static_cast<std::size_t>(i)];
+      weight_sum += weight;
+    }
+    if (weight_sum == 0.0) {
+      out.failure = kDivisionByZero;
+      return out;
+    }
+    out.estimates[static_cast<std::size_t>(j)] = weighted_sum / weight_sum;
+  }
+  return out;
+}
+
+// The sweep without the fused exponential, on row-major copies of the points.
+Outcome run_portable(const Regression& r, int code, double bandwidth) {
+  const auto rows = [&](const std::vector<double>& columns, int n) {
+    std::vector<double> out(columns.size());
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < r.n_dims; ++k) {
+        out[static_cast<std::size_t>(i * r.n_dims + k)] =
+            columns[static_cast<std::size_t>(k * n + i)];
+      }
+    }
+    return out;
+  };
+  const std::vector<double> design = rows(r.design, r.n_design);
+  const std::vector<double> eval = rows(r.eval, r.n_eval);
+  std::vector<double> lanes(static_cast<std::size_t>(tarpo::regression::kLanes * r.n_dims));
+  Outcome out{std::vector<double>(static_cast<std::size_t>(r.n_eval), kUntouched), ""};
+  const tarpo::regression::RegressionProblem p{
+      design.data(), r.responses.data(), eval.data(), out.estimates.data(), r.n_design,
+      r.n_dims,      r.n_eval,           bandwidth,   lanes.data()};
+  tarpo_set_error_handler(record, &out.failure);
+  tarpo::common::guarded([&] { tarpo::regression::nadaraya_watson_portable(code, p); });
+  tarpo_set_error_handler(nullptr, nullptr);
+  return out;
+}
+
+bool same_bits_or_nan(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Random points on a coarse grid, so that coincident and duplicate points are
+// common, with a few NaN and infinite coordinates and responses.
+Regression random_regression(std::mt19937& random, int n_design, int n_dims, int n_eval,
+                             bool special_values) {
+  std::uniform_int_distribution<int> grid(0, 6);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> rare(0, 60);
+  const auto value = [&](double ordinary) {
+    if (!special_values) return ordinary;
+    switch (rare(random)) {
+      case 0:
+        return kNaN;
+      case 1:
+        return kInf;
+      case 2:
+        return -kInf;
+      default:
+        return ordinary;
+    }
+  };
+  Regression r;
+  r.n_design = n_design;
+  r.n_dims = n_dims;
+  r.n_eval = n_eval;
+  for (int i = 0; i < n_design * n_dims; ++i) r.design.push_back(value(grid(random) * 0.25));
+  for (int i = 0; i < n_design; ++i) r.responses.push_back(value(unit(random)));
+  for (int i = 0; i < n_eval * n_dims; ++i) r.eval.push_back(value(grid(random) * 0.25));
+  // Duplicate design points: the last point repeats the first.
+  if (n_design > 1) {
+    for (int k = 0; k < n_dims; ++k) {
+      r.design[static_cast<std::size_t>(k * n_design + n_design - 1)] =
+          r.design[static_cast<std::size_t>(k * n_design)];
+    }
+  }
+  return r;
+}
+
+// Kernels 2 and 7 take a vectorised cosine or exponential, within 2 ulp of the
+// correctly rounded value, where the plain loop takes std::cos or std::exp,
+// within 2 ulp of it as well; each weight thus carries a relative error of at
+// most 4 ulp (4 * 2^-52) against the plain loop's.  With nonnegative weights
+// that moves the ratio by at most 2 * 4 * 2^-52 of sum(w |y|) / sum(w); the two
+// sums are then rounded in the same order, which adds at most 2 * n * 2^-53 of
+// the same quantity.
+double approximate_kernel_tolerance(const Regression& r, int j, int code, double bandwidth) {
+  double weights = 0.0;
+  double absolute = 0.0;
+  for (int i = 0; i < r.n_design; ++i) {
+    double squared = 0.0;
+    for (int k = 0; k < r.n_dims; ++k) {
+      const double d = r.design[static_cast<std::size_t>(k * r.n_design + i)] -
+                       r.eval[static_cast<std::size_t>(k * r.n_eval + j)];
+      squared += d * d;
+    }
+    const double w =
+        code == 2 ? kernel2(std::sqrt(squared) / bandwidth) : kernel7(squared / bandwidth);
+    weights += w;
+    absolute += w * std::fabs(r.responses[static_cast<std::size_t>(i)]);
+  }
+  const double epsilon = std::ldexp(1.0, -52);
+  return (8.0 * epsilon + r.n_design * epsilon) * absolute / weights;
+}
+
+void expect_matches_plain_loop(const Outcome& fast, const Outcome& plain, const Regression& r,
+                               int code, double bandwidth) {
+  EXPECT_EQ(fast.failure, plain.failure);
+  for (int j = 0; j < r.n_eval; ++j) {
+    const double a = fast.estimates[static_cast<std::size_t>(j)];
+    const double b = plain.estimates[static_cast<std::size_t>(j)];
+    SCOPED_TRACE(testing::Message() << "point " << j << ": " << a << " vs " << b);
+    if ((code != 2 && code != 7) || !std::isfinite(b) || b == kUntouched) {
+      EXPECT_TRUE(same_bits_or_nan(a, b));
+    } else {
+      EXPECT_NEAR(a, b, approximate_kernel_tolerance(r, j, code, bandwidth));
+    }
+  }
+}
+
+TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
+  std::mt19937 random(2026);
+  struct Shape {
+    int n_design, n_dims, n_eval;
+  };
+  const Shape shapes[] = {{1, 1, 1},   {5, 1, 3},  {40, 2, 17}, {33, 3, 8},
+                          {64, 4, 23}, {25, 7, 9}, {30, 0, 11}, {0, 2, 5}};
+  const double bandwidths[] = {0.3, 1.0, 2.5};
+  for (const Shape& s : shapes) {
+    for (bool special : {false, true}) {
+      const Regression r = random_regression(random, s.n_design, s.n_dims, s.n_eval, special);
+      for (int code = 1; code <= 7; ++code) {
+        for (double h : bandwidths) {
+          SCOPED_TRACE(testing::Message()
+                       << "shape " << s.n_design << "x" << s.n_dims << "x" << s.n_eval
+                       << " special " << special << " kernel " << code << " bandwidth " << h);
+          const Outcome plain = plain_loop(r, code, h);
+          expect_matches_plain_loop(run_kreg(r, code, h), plain, r, code, h);
+          expect_matches_plain_loop(run_portable(r, code, h), plain, r, code, h);
+        }
+      }
+    }
+  }
+}
+
+// Without memory for the lane block the points are read from their rows: the
+// same bits.
+TEST(KernelRegression, RowPathEqualsLaneBlockPath) {
+  std::mt19937 random(3);
+  const int n_design = 50;
+  const int n_dims = 3;
+  const int n_eval = 13;
+  std::vector<double> design(n_design * n_dims);
+  std::vector<double> eval(n_eval * n_dims);
+  std::vector<double> responses(n_design);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (double& v : design) v = unit(random);
+  for (double& v : eval) v = unit(random);
+  for (double& v : responses) v = unit(random);
+  std::vector<double> lanes(tarpo::regression::kLanes * n_dims);
+  for (int code = 1; code <= 7; ++code) {
+    std::vector<double> with_block(n_eval);
+    std::vector<double> with_rows(n_eval);
+    tarpo::regression::RegressionProblem p{
+        design.data(), responses.data(), eval.data(), with_block.data(), n_design,
+        n_dims,        n_eval,           2.0,         lanes.data()};
+    tarpo::regression::nadaraya_watson(code, p);
+    p.estimates = with_rows.data();
+    p.lane_block = nullptr;
+    tarpo::regression::nadaraya_watson(code, p);
+    for (int j = 0; j < n_eval; ++j) EXPECT_TRUE(same_bits_or_nan(with_block[j], with_rows[j]));
+  }
+}
+
+// A direct Gaussian Nadaraya-Watson in long double, from exp(-|x - e|^2 / 2h).
+TEST(KernelRegression, GaussianKernelIsTheNadarayaWatsonEstimate) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Regression r;
+  r.n_design = 300;
+  r.n_dims = 2;
+  r.n_eval = 20;
+  for (int i = 0; i < r.n_design; ++i) {
+    const double x = unit(random);
+    const double z = unit(random);
+    r.design.push_back(x);
+    r.responses.push_back(std::sin(6.0 * x) + z + 0.1 * unit(random));
+  }
+  for (int i = 0; i < r.n_design; ++i) r.design.push_back(unit(random));
+  for (int i = 0; i < r.n_eval * r.n_dims; ++i) r.eval.push_back(unit(random));
+  const double variance = 0.02;
+  const Outcome fast = run_kreg(r, 7, variance);
+  ASSERT_EQ(fast.failure, "");
+  for (int j = 0; j < r.n_eval; ++j) {
+    long double weights = 0.0L;
+    long double weighted = 0.0L;
+    for (int i = 0; i < r.n_design; ++i) {
+      long double squared = 0.0L;
+      for (int k = 0; k < r.n_dims; ++k) {
+        const long double d =
+            static_cast<long double>(r.design[k * r.n_design + i]) - r.eval[k * r.n_eval + j];
+        squared += d * d;
+      }
+      const long double w = std::exp(-squared / (2.0L * variance));
+      weights += w;
+      weighted += w * r.responses[i];
+    }
+    EXPECT_NEAR(fast.estimates[j], static_cast<double>(weighted / weights), 1e-13);
+  }
+}
+
+struct EdgeCase {
+  const char* name;
+  Regression r;
+  int code;
+  double bandwidth;
+  std::vector<double> expected;  // kUntouched where nothing may be written
+  std::string failure;
+};
+
+TEST(KernelRegression, EdgeCases) {
+  // Design points 0 and 1 on a line, responses 5 and 7.
+  const Regression line{{0.0, 1.0}, {5.0, 7.0}, {0.0}, 2, 1, 1};
+  const Regression no_coordinates{{}, {1.0, 2.0, 6.0}, {}, 3, 0, 2};
+  const Regression all_at_point{{0.5, 0.5}, {1.0, 3.0}, {0.5}, 2, 1, 1};
+  // The second evaluation point is far from every design point.
+  const Regression midway{{0.0, 0.1}, {1.0, 3.0}, {0.05, 9.0, 0.0}, 2, 1, 3};
+  const double e = kUntouched;
+  const EdgeCase cases[] = {
+      {"coincident point has weight 0 for box", line, 1, 4.0, {7.0}, ""},
+      {"coincident point has weight 0 for triangular", line, 3, 4.0, {7.0}, ""},
+      {"coincident point has weight 1 for Epanechnikov",
+       line,
+       4,
+       4.0,
+       {(5.0 + 0.75 * 7.0) / 1.75},
+       ""},
+      {"coincident point has weight 1 for Gaussian",
+       line,
+       7,
+       4.0,
+       {(5.0 + std::exp(-0.125) * 7.0) / (1.0 + std::exp(-0.125))},
+       ""},
+      {"all design points at the point, cosine", all_at_point, 2, 1.0, {e}, kDivisionByZero},
+      {"no coordinates, box", no_coordinates, 1, 1.0, {e, e}, kDivisionByZero},
+      {"no coordinates, biweight gives the mean", no_coordinates, 5, 1.0, {3.0, 3.0}, ""},
+      {"no coordinates, Gaussian gives the mean", no_coordinates, 7, 1.0, {3.0, 3.0}, ""},
+      {"bandwidth 0, Epanechnikov", line, 4, 0.0, {e}, kDivisionByZero},
+      {"bandwidth 0, Gaussian with a coincident point", line, 7, 0.0, {kNaN}, ""},
+      {"bandwidth 0, Gaussian without one",
+       Regression{{1.0}, {2.0}, {0.0}, 1, 1, 1},
+       7,
+       0.0,
+       {e},
+       kDivisionByZero},
+      {"negative bandwidth, triangular", line, 3, -1.0, {e}, kDivisionByZero},
+      {"negative bandwidth, Epanechnikov weights grow",
+       line,
+       4,
+       -1.0,
+       {(5.0 + 2.0 * 7.0) / 3.0},
+       ""},
+      {"failure midway keeps earlier estimates",
+       midway,
+       6,
+       0.5,
+       {(1.0 * std::pow(1.0 - 0.0025 / 0.5, 3) + 3.0 * std::pow(1.0 - 0.0025 / 0.5, 3)) /
+            (2.0 * std::pow(1.0 - 0.0025 / 0.5, 3)),
+        e, e},
+       kDivisionByZero},
+      {"no design points", Regression{{}, {}, {0.0}, 0, 1, 1}, 4, 1.0, {e}, kDivisionByZero},
+      {"negative design count without coordinates",
+       Regression{{}, {}, {}, -3, 0, 2},
+       4,
+       1.0,
+       {e, e},
+       kDivisionByZero},
+      {"negative design count", Regression{{}, {}, {0.0}, -1, 1, 1}, 4, 1.0, {e}, "out of memory"},
+      {"negative evaluation count",
+       Regression{{0.0}, {1.0}, {}, 1, 1, -2},
+       4,
+       1.0,
+       {},
+       "out of memory"},
+      {"negative evaluation count without coordinates",
+       Regression{{}, {1.0}, {}, 1, 0, -2},
+       4,
+       1.0,
+       {},
+       ""},
+      {"no evaluation points, rejected code", Regression{{}, {}, {}, 0, 1, 0}, 9, 1.0, {}, ""},
+      {"rejected code", line, 0, 1.0, {e}, ""},
+      {"rejected code 8", line, 8, 1.0, {e}, ""},
+      {"design matrix above the storage limit",
+       Regression{{}, {}, {0.0}, 266338305, 1, 1},
+       4,
+       1.0,
+       {e},
+       "out of memory"},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome out = run_kreg(c.r, c.code, c.bandwidth);
+    EXPECT_EQ(out.failure, c.failure);
+    ASSERT_EQ(out.estimates.size(), c.expected.size());
+    for (std::size_t j = 0; j < c.expected.size(); ++j) {
+      if (c.expected[j] == kUntouched || std::isnan(c.expected[j])) {
+        EXPECT_TRUE(same_bits_or_nan(out.estimates[j], c.expected[j])) << out.estimates[j];
+      } else {
+        EXPECT_DOUBLE_EQ(out.estimates[j], c.expected[j]);
+      }
+    }
+  }
+}
+
+}  // namespace
