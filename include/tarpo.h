@@ -47,6 +47,47 @@
 #define TARPO_API __attribute__((visibility("default")))
 #endif
 
+/* ---- Version ------------------------------------------------------------ */
+
+/* The one source of the version: the build, tarpo.pc and both packages read it. */
+#define TARPO_VERSION_MAJOR 0
+#define TARPO_VERSION_MINOR 1
+#define TARPO_VERSION_PATCH 0
+#define TARPO_VERSION_NUMBER \
+  (TARPO_VERSION_MAJOR * 10000 + TARPO_VERSION_MINOR * 100 + TARPO_VERSION_PATCH)
+
+/* ---- Codes --------------------------------------------------------------- */
+
+/* `family` of inverseDerivPhiBB; any other value solves nothing. */
+enum tarpo_family {
+  TARPO_FAMILY_BB1 = 1,
+  TARPO_FAMILY_BB2 = 2,
+  TARPO_FAMILY_BB3 = 3,
+  TARPO_FAMILY_BB6 = 6,
+  TARPO_FAMILY_BB7 = 7,
+  TARPO_FAMILY_GUMBEL = 8,         /* phi'(t) of the Gumbel generator */
+  TARPO_FAMILY_GUMBEL_KENDALL = 9  /* the Gumbel Kendall function K(t) */
+};
+
+/* `kernelCode` of kreg and the kernelN value routines. */
+enum tarpo_kernel {
+  TARPO_KERNEL_BOX = 1,
+  TARPO_KERNEL_COSINE = 2,
+  TARPO_KERNEL_TRIANGULAR = 3,
+  TARPO_KERNEL_EPANECHNIKOV = 4,
+  TARPO_KERNEL_BIWEIGHT = 5,
+  TARPO_KERNEL_TRIWEIGHT = 6,
+  TARPO_KERNEL_GAUSSIAN = 7
+};
+
+/* Per-target `status` of inverseDerivPhiBB and getRandomW_B6. */
+enum tarpo_newton_outcome {
+  TARPO_NEWTON_STEP_LIMIT = 0,     /* step limit reached (or nothing to solve) */
+  TARPO_NEWTON_CONVERGED = 1,      /* last step and last residual below tolerance */
+  TARPO_NEWTON_STEP_ONLY = 2,      /* last step below stepTol, residual not */
+  TARPO_NEWTON_STEP_NOT_SMALL = 3  /* stopped with the last step not below stepTol */
+};
+
 #ifdef __cplusplus
 extern "C" {
 #endif
