@@ -65,8 +65,8 @@ enum tarpo_family {
   TARPO_FAMILY_BB3 = 3,
   TARPO_FAMILY_BB6 = 6,
   TARPO_FAMILY_BB7 = 7,
-  TARPO_FAMILY_GUMBEL = 8,         /* phi'(t) of the Gumbel generator */
-  TARPO_FAMILY_GUMBEL_KENDALL = 9  /* the Gumbel Kendall function K(t) */
+  TARPO_FAMILY_GUMBEL = 8,        /* phi'(t) of the Gumbel generator */
+  TARPO_FAMILY_GUMBEL_KENDALL = 9 /* the Gumbel Kendall function K(t) */
 };
 
 /* `kernelCode` of kreg and the kernelN value routines. */
@@ -82,10 +82,10 @@ enum tarpo_kernel {
 
 /* Per-target `status` of inverseDerivPhiBB and getRandomW_B6. */
 enum tarpo_newton_outcome {
-  TARPO_NEWTON_STEP_LIMIT = 0,     /* step limit reached (or nothing to solve) */
-  TARPO_NEWTON_CONVERGED = 1,      /* last step and last residual below tolerance */
-  TARPO_NEWTON_STEP_ONLY = 2,      /* last step below stepTol, residual not */
-  TARPO_NEWTON_STEP_NOT_SMALL = 3  /* stopped with the last step not below stepTol */
+  TARPO_NEWTON_STEP_LIMIT = 0,    /* step limit reached (or nothing to solve) */
+  TARPO_NEWTON_CONVERGED = 1,     /* last step and last residual below tolerance */
+  TARPO_NEWTON_STEP_ONLY = 2,     /* last step below stepTol, residual not */
+  TARPO_NEWTON_STEP_NOT_SMALL = 3 /* stopped with the last step not below stepTol */
 };
 
 #ifdef __cplusplus
