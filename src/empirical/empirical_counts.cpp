@@ -101,7 +101,7 @@ void step_alone(const double* values, const double* sample, Walk& w, Index steps
 
 // Independent walks advance in lockstep, so their chains of loads and
 // comparisons overlap instead of waiting on each other.
-constexpr int kWalks = 6;
+constexpr int kWalks = 4;
 
 void step_together(const double* values, const double* sample, Walk (&w)[kWalks], Index steps,
                    int* step_index) {
@@ -166,7 +166,7 @@ void place_steps(const double* values, int n_values_in, const double* sample, in
   if (n_values_in <= 0 || n_sample_in <= 0) return;
   const Index n_values = n_values_in;
   const Index n_sample = n_sample_in;
-  constexpr Index kChunk = 4096;
+  constexpr Index kChunk = 2048;
   constexpr Index kSampleBlock = 256;
   Index i = 0;        // values[0, i) are placed
   Index j = 0;        // the step of values[i - 1], or 0: where the walk stands
@@ -199,33 +199,65 @@ void place_steps(const double* values, int n_values_in, const double* sample, in
   }
 }
 
-// Two's-complement value of a 32-bit pattern, without an out-of-range conversion.
-std::int32_t as_signed(std::uint32_t bits) {
-  constexpr std::uint32_t kSignBit = 0x80000000u;
-  if (bits < kSignBit) return static_cast<std::int32_t>(bits);
-  return -static_cast<std::int32_t>(~bits) - 1;
+// Four 32-bit counts at once.  Unsigned lanes wrap modulo 2^32, exactly as
+// the 32-bit sums of the three-sweep recurrence do, and store the same bits.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+Quad load_quad(const int* p) {
+  Quad q;
+  std::memcpy(&q, p, sizeof q);
+  return q;
 }
 
-// cum(r, c) = cum(r - 1, c) + (cells r, 0..c).  Modulo 2^32 this equals the
-// three-sweep recurrence term by term, so overflow wraps exactly as 32-bit
-// integer sums do; unsigned arithmetic keeps the wrap defined.
+void store_quad(int* p, Quad q) { std::memcpy(p, &q, sizeof q); }
+
+// Prefix sums within the lanes: lane k becomes lanes 0..k added.
+Quad lane_prefix(Quad x) {
+  const Quad zero{};
+  x += __builtin_shufflevector(x, zero, 4, 0, 1, 2);
+  x += __builtin_shufflevector(x, zero, 4, 5, 0, 1);
+  return x;
+}
+
+Quad broadcast_last(Quad x) { return __builtin_shufflevector(x, x, 3, 3, 3, 3); }
+
+// One row of cum(r, c) = cum(r - 1, c) + (cells r, 0..c), the row above being
+// zero for the first row.  Modulo 2^32 this equals the three-sweep recurrence
+// term by term.  Eight counts a step: the prefix within each quad, the first
+// quad's total into the second, and only the running total carried from step
+// to step, so the carried chain is one addition per eight counts.
+template <bool kFirstRow>
+void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
+  Quad carry{};
+  std::size_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    const Quad low = lane_prefix(load_quad(cells + c));
+    const Quad high = lane_prefix(load_quad(cells + c + 4)) + broadcast_last(low);
+    Quad out_low = low + carry;
+    Quad out_high = high + carry;
+    carry += broadcast_last(high);
+    if (!kFirstRow) {
+      out_low += load_quad(above + c);
+      out_high += load_quad(above + c + 4);
+    }
+    store_quad(row + c, out_low);
+    store_quad(row + c + 4, out_high);
+  }
+  std::uint32_t sum = carry[0];
+  for (; c < n; ++c) {
+    sum += static_cast<std::uint32_t>(cells[c]);
+    std::uint32_t out = sum;
+    if (!kFirstRow) out += static_cast<std::uint32_t>(above[c]);
+    std::memcpy(row + c, &out, sizeof out);
+  }
+}
+
 void cumulate_counts(int n, const int* cells, int* cum) {
   if (n <= 0) return;
   const auto size = static_cast<std::size_t>(n);
-  std::uint32_t row_sum = 0;
-  for (std::size_t c = 0; c < size; ++c) {
-    row_sum += static_cast<std::uint32_t>(cells[c]);
-    cum[c] = as_signed(row_sum);
-  }
+  cumulate_row<true>(size, cells, nullptr, cum);
   for (std::size_t r = 1; r < size; ++r) {
-    const int* cell_row = cells + r * size;
-    const int* above = cum + (r - 1) * size;
-    int* row = cum + r * size;
-    row_sum = 0;
-    for (std::size_t c = 0; c < size; ++c) {
-      row_sum += static_cast<std::uint32_t>(cell_row[c]);
-      row[c] = as_signed(static_cast<std::uint32_t>(above[c]) + row_sum);
-    }
+    cumulate_row<false>(size, cells + r * size, cum + (r - 1) * size, cum + r * size);
   }
 }
 
