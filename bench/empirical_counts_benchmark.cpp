@@ -41,6 +41,6 @@ BENCHMARK(BM_Empirfunc)
     ->RangeMultiplier(10)
     ->Range(10000, 10000000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Empircop)->ArgName("n")->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Empircop)->ArgName("n")->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

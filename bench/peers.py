@@ -161,32 +161,67 @@ def rho_cases(sizes, rng, tarpo):
 
 
 def empirfunc_cases(sizes, rng, tarpo):
+    """Both sides write into an array made once: the routine into `out`, which
+    keeps its entries where the walk ends early (none here), and searchsorted
+    into the array it returns, which it cannot be given."""
     cases = []
     for n in sizes:
         values = np.sort(rng.random(n))
         sample = np.sort(rng.random(n))
+        steps = np.full(n, n, dtype=np.int32)
         cases.append(Case("empirfunc", 'numpy.searchsorted(side="right")', f"n = {n:.0e}",
-                          lambda v=values, s=sample: tarpo.empirfunc(v, s),
+                          lambda v=values, s=sample, o=steps: tarpo.empirfunc(v, s, out=o),
                           lambda v=values, s=sample: np.searchsorted(s, v, side="right"),
-                          exactly_equal, target=">= 2" if n == sizes[-1] else ""))
+                          exactly_equal, target=">= 10" if n == 10**7 else ""))
     return cases
 
 
 def empircop_cases(sizes, rng, tarpo):
+    """Both sides write into a table made once, so that neither pays for
+    fresh pages: the routine through the package's own call (the package's
+    empircop allocates its result), NumPy by two in-place int32 cumsums, whose
+    32-bit sums wrap as the routine's do."""
+    from tarpo._library import call
+    from tarpo import _arrays as A
     cases = []
     for n in sizes:
         cells = rng.integers(0, 4, size=(n, n), dtype=np.int32)
-        cases.append(Case("empircop", "numpy.cumsum twice", f"{n} x {n}",
-                          lambda c=cells: tarpo.empircop(c),
-                          lambda c=cells: np.cumsum(np.cumsum(c, axis=0, dtype=np.int32),
-                                                    axis=1, dtype=np.int32),
-                          exactly_equal, target=">= 2" if n == sizes[-1] else ""))
+        ours = np.zeros((n, n), dtype=np.int32)
+        theirs = np.zeros((n, n), dtype=np.int32)
+
+        def library(c=cells, out=ours, n=n):
+            call("empircop", A.int_at(n), c.reshape(-1), out.reshape(-1))
+            return out
+
+        def peer(c=cells, out=theirs):
+            np.cumsum(c, axis=0, dtype=np.int32, out=out)
+            np.cumsum(out, axis=1, dtype=np.int32, out=out)
+            return out
+
+        cases.append(Case("empircop", "numpy.cumsum twice, in place", f"{n} x {n}", library,
+                          peer, exactly_equal, target=">= 25" if n == 5000 else ""))
     return cases
+
+
+def bincount_histogram(x, y, breaks_x, breaks_y):
+    """The histogram as one pass of searchsorted per coordinate and one
+    bincount of the flat cells, ordered as histogram2d orders its result (x
+    bin first), in the library's bins: (b[t], b[t + 1]], the
+    last one unbounded above, nothing at or below b[0]."""
+    m = breaks_x.size - 1
+    a = np.searchsorted(breaks_x, x, side="left") - 1
+    b = np.searchsorted(breaks_y, y, side="left") - 1
+    np.minimum(a, m - 1, out=a)
+    np.minimum(b, m - 1, out=b)
+    inside = (a >= 0) & (b >= 0)
+    cells = np.bincount((a * m + b)[inside], minlength=m * m)
+    return cells.reshape(m, m).astype(np.float64)
 
 
 def joint_density_cases(points, bins, rng, tarpo):
     """Breaks from 0 to 1 and points inside (0, 1), never on a break, so that
-    the library's bins (a, b] and NumPy's [a, b) hold the same points."""
+    the library's bins (a, b] and histogram2d's [a, b) hold the same points.
+    Two peers: numpy.histogram2d, and the faster searchsorted + bincount."""
     cases = []
     for n in points:
         x, y = rng.random(n), rng.random(n)
@@ -194,41 +229,54 @@ def joint_density_cases(points, bins, rng, tarpo):
             even = np.linspace(0.0, 1.0, m + 1)
             uneven = np.concatenate(([0.0], np.sort(rng.random(m - 1)), [1.0]))
             for kind, breaks in (("uneven", uneven), ("even", even)):
-                if kind == "uneven":
-                    target = {100: ">= 3", 1000: "> 1"}.get(m, "") if n == 10**6 else ""
-                else:
-                    target = ">= 8" if n == 10**6 and m == 100 else ""
+                target = {100: ">= 20", 1000: ">= 8"}.get(m, "") if n == 10**6 else ""
 
                 def library(x=x, y=y, b=breaks):
                     return tarpo.joint_density(x, y, b, b)
 
-                def peer(x=x, y=y, b=breaks):
+                def histogram2d(x=x, y=y, b=breaks):
                     return np.histogram2d(x, y, bins=[b, b])[0]
 
-                cases.append(Case("jointDensity", f"numpy.histogram2d, {kind} breaks",
-                                  f"{n:.0e} points, {m} bins", library, peer,
-                                  exactly_equal, target=target))
+                def bincount(x=x, y=y, b=breaks):
+                    return bincount_histogram(x, y, b, b)
+
+                for peer_name, peer, goal in (("numpy.histogram2d", histogram2d, target),
+                                              ("searchsorted + bincount", bincount, "")):
+                    cases.append(Case("jointDensity", f"{peer_name}, {kind} breaks",
+                                      f"{n:.0e} points, {m} bins", library, peer,
+                                      exactly_equal, target=goal))
     return cases
 
 
-# The Nadaraya-Watson estimate in NumPy, a block of evaluation points at a
-# time so that the distance block stays near 8 MB.
+# The Nadaraya-Watson estimate in NumPy at its best: blocks of evaluation
+# points of about 2^16 distances each, so that the block stays in cache, and
+# in-place ufuncs into two buffers allocated once, so that no block allocates.
 def numpy_nadaraya_watson(design, responses, evaluation, kernel, bandwidth):
-    n = design.shape[0]
-    chunk = max(1, (1 << 20) // max(n, 1))
+    n, dims = design.shape
+    rows = max(1, (1 << 16) // max(n, 1))
+    coordinates = np.ascontiguousarray(design.T)
+    squared_all = np.empty((rows, n))
+    scratch_all = np.empty((rows, n))
     out = np.empty(evaluation.shape[0])
-    for start in range(0, evaluation.shape[0], chunk):
-        block = evaluation[start:start + chunk]
-        squared = np.zeros((block.shape[0], n))
-        for k in range(design.shape[1]):
-            difference = block[:, k, np.newaxis] - design[np.newaxis, :, k]
-            squared += difference * difference
-        quotient = squared / bandwidth
+    for start in range(0, evaluation.shape[0], rows):
+        block = evaluation[start:start + rows]
+        squared, scratch = squared_all[:block.shape[0]], scratch_all[:block.shape[0]]
+        np.subtract(block[:, 0, np.newaxis], coordinates[0], out=squared)
+        np.multiply(squared, squared, out=squared)
+        for k in range(1, dims):
+            np.subtract(block[:, k, np.newaxis], coordinates[k], out=scratch)
+            np.multiply(scratch, scratch, out=scratch)
+            np.add(squared, scratch, out=squared)
+        np.divide(squared, bandwidth, out=squared)
         if kernel == 7:
-            weights = np.exp(-0.5 * quotient)
-        else:  # kernel 4
-            weights = np.where(quotient < 1, 1 - quotient, 0.0)
-        out[start:start + chunk] = (weights @ responses) / weights.sum(axis=1)
+            np.multiply(squared, -0.5, out=squared)
+            np.exp(squared, out=squared)
+        else:  # kernel 4: 1 - q inside the unit ball, 0 outside
+            np.subtract(1.0, squared, out=squared)
+            np.maximum(squared, 0.0, out=squared)
+        np.multiply(squared, responses, out=scratch)
+        out[start:start + block.shape[0]] = (np.add.reduce(scratch, axis=1)
+                                             / np.add.reduce(squared, axis=1))
     return out
 
 
@@ -256,7 +304,7 @@ def kreg_cases(points, statsmodels_points, dims_list, rng, tarpo):
                     if peer_kind == "numpy":
                         def peer(d=design, r=responses, e=evaluation, k=kernel, b=bandwidth):
                             return numpy_nadaraya_watson(d, r, e, k, b)
-                        name = "chunked NumPy Nadaraya-Watson"
+                        name = "in-place chunked NumPy Nadaraya-Watson"
                     else:
                         # Local constant, Gaussian: its product of N(0, h) factors
                         # is exp(-0.5 |x|^2 / h^2), so h = sqrt(bandwidth).
@@ -633,7 +681,7 @@ SIZES = {
     "tau": [10**4, 10**5, 10**6, 10**7],
     "rho": [1000, 5000, 20000, 23079],
     "empirfunc": [10**4, 10**5, 10**6, 10**7],
-    "empircop": [100, 1000, 3000],
+    "empircop": [100, 1000, 5000],
     "joint_points": [10**6, 10**7],
     "joint_bins": [10, 100, 1000],
     "kreg_points": 4000,

@@ -3,6 +3,9 @@
 #define TARPO_EMPIRICAL_BIN_AXIS_H
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace tarpo::empirical {
 
@@ -22,6 +25,8 @@ class BinAxis {
       : breaks_(breaks), shift_(shift), bins_(bins), search_(choose_search()) {}
 
   Search search() const { return search_; }
+  int bins() const { return bins_; }
+  double shifted(int t) const { return breaks_[t] - shift_; }
 
   int bin_of(double x) const {
     switch (search_) {
@@ -98,7 +103,6 @@ class BinAxis {
   }
 
  private:
-  double shifted(int t) const { return breaks_[t] - shift_; }
   bool has_bin(double x) const { return bins_ > 0 && x > first_; }
   bool at_or_below(int t, double x) const { return t >= bins_ || x <= shifted(t); }
 
@@ -129,6 +133,78 @@ class BinAxis {
   double first_ = 0;
   double inverse_step_ = 0;
   Search search_;
+};
+
+// Bins over sorted breaks from a table of cells: the cell of x is
+// floor((x - s(0)) * scale), capped at kCells, which never decreases as x
+// grows.  So a break whose cell is below x's cell lies below x, one whose
+// cell is above lies above, and only the breaks sharing x's cell need a
+// comparison: the table holds, per cell, how many breaks s(1) .. s(m - 1) lie
+// in the cells below it.  The comparisons made are the bisection's, so the
+// bin is the sweep's.  With about four cells per break, a cell holds at most
+// one break nearly always; that step is a conditional move, and more breaks
+// in one cell are bisected.
+class BinTable {
+ public:
+  // Usable when the axis is bisected, with finite, distinct s(0) and
+  // s(m - 1), and the table could be allocated; otherwise the axis's own
+  // search is used (the spacing guess of even breaks is as fast).
+  explicit BinTable(const BinAxis& axis) : axis_(axis) {
+    const int m = axis.bins();
+    if (axis.search() != BinAxis::Search::bisection || m < 2) return;
+    first_ = axis.shifted(0);
+    const double span = axis.shifted(m - 1) - first_;
+    if (!(span > 0) || !std::isfinite(span)) return;
+    const std::int64_t wanted = 4 * static_cast<std::int64_t>(m);
+    cells_ = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
+    scale_ = cells_ / span;
+    if (!std::isfinite(scale_)) return;
+    // below_[c] for c = 0 .. cells_ + 1, so that a cell's next entry exists.
+    below_.reset(new (std::nothrow) int[static_cast<std::size_t>(cells_) + 2]());
+    if (!below_) return;
+    for (int t = 1; t < m; ++t) ++below_[cell_of(axis.shifted(t)) + 1];
+    for (int c = 1; c < cells_ + 2; ++c) below_[c] += below_[c - 1];
+  }
+
+  bool usable() const { return static_cast<bool>(below_); }
+
+  int bin_of(double x) const {
+    if (!usable()) return axis_.bin_of(x);
+    if (!(x > first_)) return -1;
+    const int c = cell_of(x);
+    int bin = below_[c];
+    const int in_cell = below_[c + 1] - bin;  // breaks s(bin + 1) .. s(bin + in_cell)
+    if (in_cell > 1) return bisect(bin, in_cell, x);
+    // The first break of the cell, read even when the cell has none (an index
+    // at most m - 1), and counted only when it is there.
+    const int next = bin + 1 < axis_.bins() ? bin + 1 : axis_.bins() - 1;
+    return bin + (in_cell > 0 && axis_.shifted(next) < x ? 1 : 0);
+  }
+
+ private:
+  static constexpr std::int64_t kMostCells = 1 << 16;
+
+  int cell_of(double x) const {
+    const double c = (x - first_) * scale_;
+    return c < cells_ ? static_cast<int>(c) : cells_;
+  }
+
+  // bin plus how many of s(bin + 1) .. s(bin + count) lie below x.
+  int bisect(int bin, int count, double x) const {
+    int base = bin + 1;
+    while (count > 1) {
+      const int half = count / 2;
+      base = axis_.shifted(base + half - 1) < x ? base + half : base;
+      count -= half;
+    }
+    return base - 1 + (axis_.shifted(base) < x ? 1 : 0);
+  }
+
+  const BinAxis& axis_;
+  double first_ = 0;
+  double scale_ = 0;
+  int cells_ = 0;
+  std::unique_ptr<int[]> below_;
 };
 
 }  // namespace tarpo::empirical

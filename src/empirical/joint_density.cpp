@@ -1,5 +1,9 @@
 // The joint histogram of a bivariate sample over shifted breaks.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "common/boundary.h"
 #include "empirical/bin_axis.h"
@@ -14,18 +18,73 @@ void add_point(int a, int b, std::int64_t m, double* hist) {
   if (a >= 0 && b >= 0) hist[a + m * b] += 1.0;
 }
 
-void add_points(const double* x, const double* y, int n, const BinAxis& x_axis,
-                const BinAxis& y_axis, int m, double* hist) {
-  constexpr int kBlock = BinAxis::kBlock;
-  int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    int a[kBlock];
-    int b[kBlock];
-    x_axis.bins_of_block(x + i, a);
-    y_axis.bins_of_block(y + i, b);
-    for (int k = 0; k < kBlock; ++k) add_point(a[k], b[k], m, hist);
+// Adding k ones one at a time to h gives h + k whenever h is a whole number
+// with |h| + k <= 2^53: every partial sum is then exact.  Counts stay below
+// 2^31, so the bound below covers every k.
+constexpr double kExactBelow = 9007199254740992.0 - 2147483648.0;  // 2^53 - 2^31
+
+double add_ones(double h, std::uint32_t k) {
+  if (std::fabs(h) <= kExactBelow && h == static_cast<double>(static_cast<std::int64_t>(h))) {
+    return k == 0 ? h : h + k;  // k = 0 leaves h, a -0.0 included, as it was
   }
-  for (; i < n; ++i) add_point(x_axis.bin_of(x[i]), y_axis.bin_of(y[i]), m, hist);
+  for (std::uint32_t r = 0; r < k; ++r) h += 1.0;  // NaN, infinite, huge or fractional h
+  return h;
+}
+
+// Counts in 32-bit cells, kCopies of them, the points taking them in turn,
+// so that runs of points in one cell do not wait on each other's increments;
+// added into the host's histogram at the end with the rounding of repeated
+// additions of one.  Worth it when the counts fit the caches better than the
+// doubles (up to 2^14 cells: 256 KB with the copies) and the points outnumber
+// the cells; larger histograms take the increments directly.
+class Counts {
+ public:
+  static constexpr int kCopies = 4;
+  static constexpr std::int64_t kMostCells = std::int64_t{1} << 14;
+
+  Counts(std::int64_t cells, int n) : cells_(cells) {
+    if (cells > kMostCells || n < cells) return;
+    // One cell more, past the last, takes the points that have no cell.
+    counts_.reset(new (std::nothrow)
+                      std::uint32_t[static_cast<std::size_t>(cells + 1) * kCopies]());
+  }
+
+  bool usable() const { return static_cast<bool>(counts_); }
+
+  void add(int copy, std::int64_t cell) { ++counts_[cell * kCopies + copy]; }
+
+  void add_into(double* hist) const {
+    for (std::int64_t c = 0; c < cells_; ++c) {
+      const std::uint32_t* k = &counts_[c * kCopies];
+      std::uint32_t total = 0;
+      for (int copy = 0; copy < kCopies; ++copy) total += k[copy];
+      if (total != 0) hist[c] = add_ones(hist[c], total);
+    }
+  }
+
+ private:
+  std::int64_t cells_;
+  std::unique_ptr<std::uint32_t[]> counts_;
+};
+
+template <class Axis>
+void add_points(const double* x, const double* y, int n, const Axis& x_axis, const Axis& y_axis,
+                int m, double* hist) {
+  const std::int64_t cells = static_cast<std::int64_t>(m) * m;
+  Counts counts(cells, n);
+  if (!counts.usable()) {
+    for (int i = 0; i < n; ++i) add_point(x_axis.bin_of(x[i]), y_axis.bin_of(y[i]), m, hist);
+    return;
+  }
+  // A point without a cell is counted in the cell past the last, which the
+  // final addition never reads; so no point needs a branch of its own.
+  for (int i = 0; i < n; ++i) {
+    const int a = x_axis.bin_of(x[i]);
+    const int b = y_axis.bin_of(y[i]);
+    const std::int64_t cell = a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : cells;
+    counts.add(i % Counts::kCopies, cell);
+  }
+  counts.add_into(hist);
 }
 
 }  // namespace
@@ -43,6 +102,8 @@ extern "C" void jointDensity(const double* xData, const double* yData, const int
     if (n <= 0 || m <= 0) return;
     const tarpo::empirical::BinAxis x_axis(xBreaks, x_shift, m);
     const tarpo::empirical::BinAxis y_axis(yBreaks, y_shift, m);
-    tarpo::empirical::add_points(xData, yData, n, x_axis, y_axis, m, histCounts);
+    const tarpo::empirical::BinTable x_table(x_axis);
+    const tarpo::empirical::BinTable y_table(y_axis);
+    tarpo::empirical::add_points(xData, yData, n, x_table, y_table, m, histCounts);
   });
 }

@@ -184,3 +184,103 @@ TEST(Empircop, WrapsAtTheTopOfTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walk exactly as the routine defines it, one sample element at a time.
+std::vector<int> plain_walk(const std::vector<double>& values, const std::vector<double>& sample) {
+  std::vector<int> steps(values.size(), kUntouched);
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < sample.size() && i < values.size(); ++j) {
+    while (i < values.size() && sample[j] > values[i]) steps[i++] = static_cast<int>(j);
+  }
+  return steps;
+}
+
+// Large inputs take the chunked, lockstep walks; every way the checked path
+// can end (the sample used up mid-chunk, a NaN or a descent in either array
+// at a chunk's edge or deep inside) must give the plain walk's entries,
+// untouched ones included.
+TEST(Empirfunc, BlockWalksEqualThePlainWalk) {
+  std::mt19937_64 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto sorted = [&](std::size_t n, double lo, double hi) {
+    std::vector<double> v(n);
+    for (double& x : v) x = lo + (hi - lo) * unit(random);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> values, sample;
+  };
+  std::vector<Case> cases = {
+      {"equal densities", sorted(20000, 0, 1), sorted(20000, 0, 1)},
+      {"dense values", sorted(50000, 0.4, 0.6), sorted(3000, 0, 1)},
+      {"dense sample", sorted(3000, 0, 1), sorted(50000, 0, 1)},
+      {"sample used up early", sorted(20000, 0, 1), sorted(20000, 0, 0.3)},
+      {"values beyond the sample", sorted(20000, 2, 3), sorted(5000, 0, 1)},
+      {"values below the sample", sorted(20000, -3, -2), sorted(5000, 0, 1)},
+      {"one sample element", sorted(10000, 0, 1), {0.5}},
+      {"one value", {0.25}, sorted(10000, 0, 1)},
+  };
+  // Coarse levels: long runs of ties in both arrays.
+  std::vector<double> tied_values = sorted(30000, 0, 1);
+  std::vector<double> tied_sample = sorted(30000, 0, 1);
+  for (double& v : tied_values) v = std::floor(v * 16) / 16;
+  for (double& s : tied_sample) s = std::floor(s * 16) / 16;
+  cases.push_back({"ties", tied_values, tied_sample});
+  // Breaks of the sorted order at and beside the chunk edges, and deep in.
+  for (const std::size_t at : {std::size_t{1}, std::size_t{2047}, std::size_t{2048},
+                               std::size_t{5000}, std::size_t{19999}}) {
+    Case nan_value{"NaN value", sorted(20000, 0, 1), sorted(20000, 0, 1)};
+    nan_value.values[at] = kNaN;
+    Case nan_sample{"NaN sample element", sorted(20000, 0, 1), sorted(20000, 0, 1)};
+    nan_sample.sample[at] = kNaN;
+    Case descent{"descending value", sorted(20000, 0, 1), sorted(20000, 0, 1)};
+    descent.values[at] = descent.values[at - 1] - 0.25;
+    Case sample_descent{"descending sample", sorted(20000, 0, 1), sorted(20000, 0, 1)};
+    sample_descent.sample[at] = -1.0;
+    cases.insert(cases.end(), {nan_value, nan_sample, descent, sample_descent});
+  }
+  Case first_nan{"NaN first value", sorted(9000, 0, 1), sorted(9000, 0, 1)};
+  first_nan.values[0] = kNaN;
+  cases.push_back(first_nan);
+  Case infinities{"infinite ends", sorted(9000, 0, 1), sorted(9000, 0, 1)};
+  infinities.values.front() = -kInf;
+  infinities.sample.back() = kInf;
+  cases.push_back(infinities);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(place(c.values, c.sample), plain_walk(c.values, c.sample));
+  }
+}
+
+// The quads of the row sums against the recurrence as written, in 32-bit
+// wrapping arithmetic, for every row length modulo eight.
+TEST(Empircop, QuadRowSumsEqualTheThreeSweeps) {
+  std::mt19937_64 random(37);
+  std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+  for (int n = 1; n <= 19; ++n) {
+    std::vector<int> cells(static_cast<std::size_t>(n) * n);
+    for (int& cell : cells) cell = any(random);
+    std::vector<std::uint32_t> cum(cells.size());
+    const auto cell = [&](int r, int c) { return static_cast<std::uint32_t>(cells[r * n + c]); };
+    cum[0] = cell(0, 0);
+    for (int c = 1; c < n; ++c) cum[c] = cell(0, c) + cum[c - 1];
+    for (int r = 1; r < n; ++r) cum[r * n] = cell(r, 0) + cum[(r - 1) * n];
+    for (int r = 1; r < n; ++r) {
+      for (int c = 1; c < n; ++c) {
+        cum[r * n + c] =
+            cum[(r - 1) * n + c] + cum[r * n + c - 1] + cell(r, c) - cum[(r - 1) * n + c - 1];
+      }
+    }
+    const std::vector<int> got = cumulate(n, cells);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      ASSERT_EQ(static_cast<std::uint32_t>(got[k]), cum[k]) << "n " << n << " at " << k;
+    }
+  }
+}
+
+}  // namespace

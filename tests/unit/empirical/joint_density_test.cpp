@@ -206,3 +206,78 @@ TEST(JointDensity, CellPositionsBeyondThe32BitRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cell table over sorted breaks: clustered, tied and spread breaks, so
+// that cells hold none, one or many breaks, against the plain sweep.
+TEST(BinSearch, TheCellTableGivesThePlainSweepsBin) {
+  std::mt19937_64 random(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::vector<double>> break_sets = {
+      {0, 0.1, 0.5, 0.6, 2, 7, 7.5}, {0, 1, 1, 1, 2, 3, 3}, {0, 1, 2, 3, 100, 1e6}};
+  for (const int m : {2, 3, 50, 1000, 100000}) {
+    std::vector<double> breaks(m + 1);
+    for (double& b : breaks) b = unit(random);
+    std::sort(breaks.begin(), breaks.end());
+    break_sets.push_back(breaks);
+    for (std::size_t t = 0; t < breaks.size(); ++t)
+      breaks[t] = std::pow(breaks[t], 8);  // clustered
+    break_sets.push_back(breaks);
+  }
+  for (const auto& breaks : break_sets) {
+    const int m = static_cast<int>(breaks.size()) - 1;
+    SCOPED_TRACE(m);
+    for (const double shift : {0.0, 0.375}) {
+      const BinAxis axis(breaks.data(), shift, m);
+      const tarpo::empirical::BinTable table(axis);
+      if (axis.search() == Search::bisection) {
+        EXPECT_TRUE(table.usable());
+      }
+      std::vector<double> points = probe_points(breaks, shift, random);
+      if (points.size() > 30000) points.resize(30000);
+      for (const double x : points) {
+        SCOPED_TRACE(x);
+        ASSERT_EQ(table.bin_of(x), plain_sweep(breaks, shift, m, x));
+      }
+    }
+  }
+}
+
+// Small histograms are counted apart and added in at the end: the result must
+// be what adding 1.0 per point gives, also where that is not adding the count
+// at once (fractional, huge, infinite and NaN starting values) and where a
+// cell gets no point (-0.0 stays -0.0).
+TEST(JointDensity, AddsCountsAsRepeatedOnesWould) {
+  const int m = 4;
+  const std::vector<double> breaks = {0, 1, 2, 3, 4};
+  std::vector<double> x;
+  std::vector<double> y;
+  for (int i = 0; i < 4000; ++i) {
+    x.push_back(0.5 + (i % 3));  // cells of bins 0..2 in x, y bins 0..1: column 3 stays empty
+    y.push_back(0.5 + (i % 2));
+  }
+  x.push_back(-1.0);  // no cell
+  y.push_back(0.5);
+  const double big = 9007199254740992.0;  // 2^53: adding 1.0 leaves it unchanged
+  const std::vector<double> start = {0.25,       -0.0, 1e300, kInf, kNaN, big,  big - 4, -3.0,
+                                     -big + 0.5, 7.0,  -0.0,  0.0,  0.0,  -0.0, 2.5,     5.0};
+  std::vector<double> expected = start;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const int a = plain_sweep(breaks, 0.0, m, x[i]);
+    const int b = plain_sweep(breaks, 0.0, m, y[i]);
+    if (a >= 0 && b >= 0) expected[a + m * b] += 1.0;
+  }
+  const std::vector<double> got = histogram(x, y, breaks, breaks, 0.0, 0.0, start);
+  for (std::size_t c = 0; c < start.size(); ++c) {
+    SCOPED_TRACE(c);
+    if (std::isnan(expected[c])) {
+      EXPECT_TRUE(std::isnan(got[c]));
+    } else {
+      EXPECT_EQ(got[c], expected[c]);
+      EXPECT_EQ(std::signbit(got[c]), std::signbit(expected[c]));
+    }
+  }
+}
+
+}  // namespace
