@@ -308,7 +308,7 @@ typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
 
 /* ---- Exports ------------------------------------------------------------
  *
- * libTarpo.so exports exactly these symbols, and nothing else:
+ * libTarpo.so exports these symbols:
  *   common       tarpo_set_error_handler; main, error and Array_error (below)
  *   empirical    empirfunc, empircop*, interpcopR, rho_EC, tau_EC, jointDensity,
  *                get2peaks*
@@ -333,8 +333,9 @@ typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
  *                information (type record and type name), exported so that the
  *                type keeps one identity across the library and anything
  *                linked with it.
- * A C++ runtime may in addition export one member of its character
- * classification facet (std::ctype<char>::do_widen), which no host calls.
+ * Nothing else is exported, except that a C++ runtime may add one member of
+ * its character classification facet (std::ctype<char>::do_widen), which no
+ * host calls.
  *
  * The table is kept in symbols/exports.tsv of the source tree; the build
  * derives the linker's export list and tarpo_symbols.h from it, and a test
