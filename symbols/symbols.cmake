@@ -204,7 +204,8 @@ function(tarpo_symbols_committed root out)
   tarpo_symbols_write(${out}/python/tarpo/_symbols.py "${py}")
 
   # R: the routine table (symbol and calling form of each routine the package
-  # calls), the symbols by name, the version and the codes.
+  # calls), the symbols by name and the codes; the package's version is the
+  # Version of its DESCRIPTION, which generate.cmake keeps equal to the header's.
   set(rows "")
   foreach(i RANGE ${TARPO_EXPORT_LAST})
     list(GET TARPO_EXPORT_KIND ${i} kind)
@@ -229,7 +230,6 @@ function(tarpo_symbols_committed root out)
   endforeach()
   list(JOIN rows ",\n" rows)
   set(r "# ${TARPO_SYMBOLS_BANNER}\n\n")
-  string(APPEND r "tarpo_version <- \"${version}\"\n\n")
   string(APPEND r "# Every routine the package calls: its symbol and how it is called.  \"host\": every\n"
                   "# argument an address, called with .C; \"value1\"..\"value3\": doubles by value, called\n"
                   "# over vectors by the bridge; \"cond\": the conditional probability routine, also\n"

@@ -1,7 +1,5 @@
 # Generated from symbols/exports.tsv and include/tarpo.h by symbols/generate.cmake; do not edit.
 
-tarpo_version <- "0.1.0"
-
 # Every routine the package calls: its symbol and how it is called.  "host": every
 # argument an address, called with .C; "value1".."value3": doubles by value, called
 # over vectors by the bridge; "cond": the conditional probability routine, also
