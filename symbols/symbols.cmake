@@ -3,7 +3,6 @@
 # build (cmake/exports.cmake), by the root CMakeLists.txt for the version and
 # by symbols/generate.cmake, which updates or checks the committed outputs.
 
-set(TARPO_SYMBOLS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TARPO_SYMBOLS_BANNER "Generated from symbols/exports.tsv and include/tarpo.h by symbols/generate.cmake; do not edit.")
 # The committed outputs, relative to the source root.
 set(TARPO_SYMBOLS_COMMITTED include/tarpo_symbols.h python/tarpo/_symbols.py R/tarpo/R/symbols.R)
