@@ -14,8 +14,8 @@
  *   - Plain symbols are the routine's name (declared `extern "C"` below and
  *     callable from C).  Typed symbols carry their parameter types in the
  *     Itanium C++ mangling; a C host looks them up by the `TARPO_SYM_*` names
- *     at the end of this file, a C++ host simply calls the declarations in the
- *     C++ section.
+ *     of tarpo_symbols.h (see Exports at the end of this file), a C++ host
+ *     simply calls the declarations in the C++ section.
  *   - Nothing is remembered between calls and no thread is started.  Any
  *     number of threads may call routines at once; only their console lines
  *     share standard output.
@@ -162,17 +162,17 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
 /* ---- Archimedean copula families --------------------------------------- */
 
 /* inverseDerivPhiBB: for each of `count` targets solves g(t) = targets[i] by
- * a safeguarded Newton iteration, where (g, g') is chosen by `family`:
- * 1 BB1, 2 BB2, 3 BB3, 6 BB6, 7 BB7, 8 Gumbel (g = phi'), 9 Gumbel Kendall
- * function (g = K).  The first target starts at t = 0.5, each later one at
- * the previous result (at 0.5 again when that result is not a number).
- * tOut (out, count doubles): last iterate; status (out, count ints):
- * 0 step limit reached or unknown family, 1 step and residual below their
- * tolerances, 2 step below stepTol only, 3 stopped with the step not below
- * stepTol.  Each step safeguards its Newton point into [0, 1]: below 0 it
- * halves t, above 1 it goes halfway to 1.  count <= 0 writes nothing;
- * maxIter <= 0 takes no step (t 0.5, status 0); theta is not used by 8 and 9.
- * No failure, no console output. */
+ * a safeguarded Newton iteration, where (g, g') is chosen by `family` (enum
+ * tarpo_family): 1 BB1, 2 BB2, 3 BB3, 6 BB6, 7 BB7, 8 Gumbel (g = phi'),
+ * 9 Gumbel Kendall function (g = K).  The first target starts at t = 0.5,
+ * each later one at the previous result (at 0.5 again when that result is not
+ * a number).  tOut (out, count doubles): last iterate; status (out, count
+ * ints, enum tarpo_newton_outcome): 0 step limit reached or unknown family,
+ * 1 step and residual below their tolerances, 2 step below stepTol only,
+ * 3 stopped with the step not below stepTol.  Each step safeguards its Newton
+ * point into [0, 1]: below 0 it halves t, above 1 it goes halfway to 1.
+ * count <= 0 writes nothing; maxIter <= 0 takes no step (t 0.5, status 0);
+ * theta is not used by 8 and 9.  No failure, no console output. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,
@@ -306,31 +306,40 @@ typedef double tarpo_kernel_fn(double);
 typedef void tarpo_CondB6Prob_fn(double, double, double, double, double, double*, double*);
 typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
 
-/* ---- Symbol names of the typed routines, for dlsym() -------------------- */
-#define TARPO_SYM_EMPIRCOP "_Z8empircopPiS_S_"
-#define TARPO_SYM_GET2PEAKS "_Z9get2peaksPdS_S_S_PiS_S0_S0_"
-#define TARPO_SYM_PHI_PRIME_BB1 "_Z11PhiPrimeBB1ddd"
-#define TARPO_SYM_PHI_PRIME_PRIME_BB1 "_Z16PhiPrimePrimeBB1ddd"
-#define TARPO_SYM_PHI_PRIME_BB2 "_Z11PhiPrimeBB2ddd"
-#define TARPO_SYM_PHI_PRIME_PRIME_BB2 "_Z16PhiPrimePrimeBB2ddd"
-#define TARPO_SYM_PHI_PRIME_BB3 "_Z11PhiPrimeBB3ddd"
-#define TARPO_SYM_PHI_PRIME_PRIME_BB3 "_Z16PhiPrimePrimeBB3ddd"
-#define TARPO_SYM_PHI_PRIME_BB6 "_Z11PhiPrimeBB6ddd"
-#define TARPO_SYM_PHI_PRIME_PRIME_BB6 "_Z16PhiPrimePrimeBB6ddd"
-#define TARPO_SYM_PHI_PRIME_BB7 "_Z11PhiPrimeBB7ddd"
-#define TARPO_SYM_PHI_PRIME_PRIME_BB7 "_Z16PhiPrimePrimeBB7ddd"
-#define TARPO_SYM_PHI_PRIME_GUMBEL "_Z14PhiPrimeGumbeldd"
-#define TARPO_SYM_PHI_PRIME_PRIME_GUMBEL "_Z19PhiPrimePrimeGumbeldd"
-#define TARPO_SYM_KC_GUMBEL "_Z8KCGumbeldd"
-#define TARPO_SYM_PRIME_KC_GUMBEL "_Z13PrimeKCGumbeldd"
-#define TARPO_SYM_COND_B6_PROB "_Z10CondB6ProbdddddPdS_"
-#define TARPO_SYM_GET_RANDOM_W_B6 "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_"
-#define TARPO_SYM_KERNEL1 "_Z7kernel1d"
-#define TARPO_SYM_KERNEL2 "_Z7kernel2d"
-#define TARPO_SYM_KERNEL3 "_Z7kernel3d"
-#define TARPO_SYM_KERNEL4 "_Z7kernel4d"
-#define TARPO_SYM_KERNEL5 "_Z7kernel5d"
-#define TARPO_SYM_KERNEL6 "_Z7kernel6d"
-#define TARPO_SYM_KERNEL7 "_Z7kernel7d"
+/* ---- Exports ------------------------------------------------------------
+ *
+ * libTarpo.so exports these symbols:
+ *   common       tarpo_set_error_handler; main, error and Array_error (below)
+ *   empirical    empirfunc, empircop*, interpcopR, rho_EC, tau_EC, jointDensity,
+ *                get2peaks*
+ *   archimedean  PhiPrimeBB1* ... PhiPrimePrimeBB7*, PhiPrimeGumbel*,
+ *                PhiPrimePrimeGumbel*, KCGumbel*, PrimeKCGumbel*,
+ *                inverseDerivPhiBB, CondB6Prob*, getRandomW_B6*
+ *   regression   kernel1* ... kernel7*, kreg
+ * A plain symbol is the routine's name.  A typed one (marked *) is named by
+ * its TARPO_SYM_* macro, defined in tarpo_symbols.h (included below) next to
+ * the routine's function type; for example
+ *   tarpo_empircop_fn* empircop = (tarpo_empircop_fn*)dlsym(lib, TARPO_SYM_EMPIRCOP);
+ *
+ * The rest of the table is not for hosts to call (tarpo_symbols.h lists
+ * these symbols too):
+ *   main         takes nothing, does nothing and returns 0; no routine
+ *                depends on it.
+ *   error        the typed `void error(char*)`: raises the failure type
+ *                Array_error carrying a copy of the text.  The routines use it
+ *                internally to give up, and each routine's boundary turns it
+ *                into the report described under Failures; hosts never call it.
+ *   Array_error  the failure type's two destructor symbols and its type
+ *                information (type record and type name), exported so that the
+ *                type keeps one identity across the library and anything
+ *                linked with it.
+ * Nothing else is exported, except that a C++ runtime may add one member of
+ * its character classification facet (std::ctype<char>::do_widen), which no
+ * host calls.
+ *
+ * The table is kept in symbols/exports.tsv of the source tree; the build
+ * derives the linker's export list and tarpo_symbols.h from it, and a test
+ * compares it with the built library. */
+#include "tarpo_symbols.h"
 
 #endif /* TARPO_H */

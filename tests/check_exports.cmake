@@ -1,4 +1,5 @@
-# Compares `nm -D --defined-only LIBRARY` with the union of LIST_DIR/*.txt.
+# Compares `nm -D --defined-only LIBRARY` with LIST, the expected list the
+# build writes from symbols/exports.tsv.
 # The facet member std::ctype<char>::do_widen, which the C++ runtime may emit,
 # is neither required nor forbidden.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
@@ -15,12 +16,7 @@ foreach(line ${nm_lines})
   endif()
 endforeach()
 
-file(GLOB lists ${LIST_DIR}/*.txt)
-set(expected "")
-foreach(list_file ${lists})
-  file(STRINGS ${list_file} entries REGEX "^[^#]")
-  list(APPEND expected ${entries})
-endforeach()
+file(STRINGS ${LIST} expected REGEX "^[^#]")
 
 list(SORT actual)
 list(SORT expected)

@@ -93,7 +93,7 @@ static void show_copula_grid(void* library, const copula_sample* c) {
 static void show_histogram(void* library, const demo_sample* sample) {
   tarpo_jointDensity_fn* jointDensity =
       (tarpo_jointDensity_fn*)demo_symbol(library, "jointDensity");
-  tarpo_empircop_fn* empircop = (tarpo_empircop_fn*)demo_symbol(library, "_Z8empircopPiS_S_");
+  tarpo_empircop_fn* empircop = (tarpo_empircop_fn*)demo_symbol(library, TARPO_SYM_EMPIRCOP);
   /* Breaks 0..6 shifted by 3: bins (-3, -2], ..., (1, 2], and (2, +inf). */
   const double breaks[BINS + 1] = {0, 1, 2, 3, 4, 5, 6};
   const double shift = 3.0;
@@ -119,8 +119,7 @@ static void show_histogram(void* library, const demo_sample* sample) {
 }
 
 static void show_peaks(void* library, const copula_sample* c) {
-  tarpo_get2peaks_fn* get2peaks =
-      (tarpo_get2peaks_fn*)demo_symbol(library, "_Z9get2peaksPdS_S_S_PiS_S0_S0_");
+  tarpo_get2peaks_fn* get2peaks = (tarpo_get2peaks_fn*)demo_symbol(library, TARPO_SYM_GET2PEAKS);
   double bin_coord[DEMO_PAIRS];
   double heights[DEMO_PAIRS];
   double largest[SLOTS];

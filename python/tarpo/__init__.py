@@ -77,7 +77,8 @@ from .empirical import __all__ as _empirical
 from .kernel import *  # noqa: F401,F403
 from .kernel import __all__ as _kernel
 
-__version__ = "0.1.0"
+# The version of tarpo.h, the project's one source of it.
+from ._symbols import VERSION as __version__
 
 __all__ = ["TarpoError", "LibraryNotFoundError", "library_path", *_empirical, *_archimedean,
            *_kernel]

@@ -10,6 +10,8 @@ from pathlib import Path
 import numpy as np
 from numpy.ctypeslib import ndpointer
 
+from ._symbols import ROUTINE_SYMBOLS
+
 __all__ = ["TarpoError", "LibraryNotFoundError", "routine", "call", "library_path"]
 
 LIBRARY_FILE = "libTarpo.so"
@@ -63,72 +65,66 @@ ERROR_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 _D3 = (_double, _double, _double)
 _D2 = (_double, _double)
 
-# name: (symbol, result type, argument types)
+# C name: (result type, argument types); the symbols are ROUTINE_SYMBOLS of
+# _symbols.py, generated from the export table.
 SIGNATURES = {
-    "tarpo_set_error_handler": ("tarpo_set_error_handler", None, (ERROR_HANDLER, ctypes.c_void_p)),
+    "tarpo_set_error_handler": (None, (ERROR_HANDLER, ctypes.c_void_p)),
     # empirical copula toolkit
-    "empirfunc": ("empirfunc", None, (_doubles, _doubles, _int_at, _int_at, _ints_out)),
-    "empircop": ("_Z8empircopPiS_S_", None, (_int_at, _ints, _ints_out)),
+    "empirfunc": (None, (_doubles, _doubles, _int_at, _int_at, _ints_out)),
+    "empircop": (None, (_int_at, _ints, _ints_out)),
     "interpcopR": (
-        "interpcopR",
         None,
         (_doubles, _doubles, _ints, _int_at, _doubles, _doubles, _int_at, _doubles_out),
     ),
-    "rho_EC": ("rho_EC", None, (_unread, _unread, _ints, _int_at, _double_at)),
-    "tau_EC": ("tau_EC", None, (_unread, _unread, _ints, _int_at, _double_at)),
+    "rho_EC": (None, (_unread, _unread, _ints, _int_at, _double_at)),
+    "tau_EC": (None, (_unread, _unread, _ints, _int_at, _double_at)),
     "jointDensity": (
-        "jointDensity",
         None,
         (_doubles, _doubles, _int_at, _doubles, _doubles, _int_at, _unread, _doubles_out,
          _double_at, _double_at),
     ),
     "get2peaks": (
-        "_Z9get2peaksPdS_S_S_PiS_S0_S0_",
         None,
         (_doubles, _doubles, _doubles_out, _doubles_out, _int_at, _unread, _int_at, _int_at),
     ),
     # Archimedean copula families
-    "PhiPrimeBB1": ("_Z11PhiPrimeBB1ddd", _double, _D3),
-    "PhiPrimePrimeBB1": ("_Z16PhiPrimePrimeBB1ddd", _double, _D3),
-    "PhiPrimeBB2": ("_Z11PhiPrimeBB2ddd", _double, _D3),
-    "PhiPrimePrimeBB2": ("_Z16PhiPrimePrimeBB2ddd", _double, _D3),
-    "PhiPrimeBB3": ("_Z11PhiPrimeBB3ddd", _double, _D3),
-    "PhiPrimePrimeBB3": ("_Z16PhiPrimePrimeBB3ddd", _double, _D3),
-    "PhiPrimeBB6": ("_Z11PhiPrimeBB6ddd", _double, _D3),
-    "PhiPrimePrimeBB6": ("_Z16PhiPrimePrimeBB6ddd", _double, _D3),
-    "PhiPrimeBB7": ("_Z11PhiPrimeBB7ddd", _double, _D3),
-    "PhiPrimePrimeBB7": ("_Z16PhiPrimePrimeBB7ddd", _double, _D3),
-    "PhiPrimeGumbel": ("_Z14PhiPrimeGumbeldd", _double, _D2),
-    "PhiPrimePrimeGumbel": ("_Z19PhiPrimePrimeGumbeldd", _double, _D2),
-    "KCGumbel": ("_Z8KCGumbeldd", _double, _D2),
-    "PrimeKCGumbel": ("_Z13PrimeKCGumbeldd", _double, _D2),
+    "PhiPrimeBB1": (_double, _D3),
+    "PhiPrimePrimeBB1": (_double, _D3),
+    "PhiPrimeBB2": (_double, _D3),
+    "PhiPrimePrimeBB2": (_double, _D3),
+    "PhiPrimeBB3": (_double, _D3),
+    "PhiPrimePrimeBB3": (_double, _D3),
+    "PhiPrimeBB6": (_double, _D3),
+    "PhiPrimePrimeBB6": (_double, _D3),
+    "PhiPrimeBB7": (_double, _D3),
+    "PhiPrimePrimeBB7": (_double, _D3),
+    "PhiPrimeGumbel": (_double, _D2),
+    "PhiPrimePrimeGumbel": (_double, _D2),
+    "KCGumbel": (_double, _D2),
+    "PrimeKCGumbel": (_double, _D2),
     "inverseDerivPhiBB": (
-        "inverseDerivPhiBB",
         None,
         (_doubles, _int_at, _double_at, _double_at, _doubles_out, _int_at, _double_at,
          _double_at, _int_at, _ints_out),
     ),
     "CondB6Prob": (
-        "_Z10CondB6ProbdddddPdS_",
         None,
         (_double, _double, _double, _double, _double, _double_at, _double_at),
     ),
     "getRandomW_B6": (
-        "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_",
         None,
         (_doubles, _int_at, _doubles, _doubles, _double_at, _double_at, _doubles_out,
          _double_at, _double_at, _int_at, _ints_out),
     ),
     # kernel regression
-    "kernel1": ("_Z7kernel1d", _double, (_double,)),
-    "kernel2": ("_Z7kernel2d", _double, (_double,)),
-    "kernel3": ("_Z7kernel3d", _double, (_double,)),
-    "kernel4": ("_Z7kernel4d", _double, (_double,)),
-    "kernel5": ("_Z7kernel5d", _double, (_double,)),
-    "kernel6": ("_Z7kernel6d", _double, (_double,)),
-    "kernel7": ("_Z7kernel7d", _double, (_double,)),
+    "kernel1": (_double, (_double,)),
+    "kernel2": (_double, (_double,)),
+    "kernel3": (_double, (_double,)),
+    "kernel4": (_double, (_double,)),
+    "kernel5": (_double, (_double,)),
+    "kernel6": (_double, (_double,)),
+    "kernel7": (_double, (_double,)),
     "kreg": (
-        "kreg",
         None,
         (_doubles, _doubles, _doubles, _doubles_out, _int_at, _int_at, _int_at, _int_at,
          _double_at),
@@ -200,7 +196,8 @@ class _Library:
 
     @staticmethod
     def _bind(handle, path, name, signature):
-        symbol, restype, argtypes = signature
+        symbol = ROUTINE_SYMBOLS[name]
+        restype, argtypes = signature
         try:
             function = getattr(handle, symbol)
         except AttributeError:

@@ -7,6 +7,7 @@ import numpy as np
 
 from . import _arrays as A
 from ._library import call, routine
+from ._symbols import FAMILY_CODES, NEWTON_OUTCOME_CODES
 from ._values import value_routine
 
 __all__ = [
@@ -18,14 +19,16 @@ __all__ = [
 ]
 
 #: Family names accepted by :func:`inverse_deriv_phi_bb`, with their codes.
-FAMILIES = {"bb1": 1, "bb2": 2, "bb3": 3, "bb6": 6, "bb7": 7, "gumbel": 8, "gumbel_kendall": 9}
+FAMILIES = dict(FAMILY_CODES)
 
 #: Outcome codes of the Newton solvers.
 OUTCOMES = {
-    0: "step limit reached",
-    1: "last step below step_tol and last residual below residual_tol",
-    2: "last step below step_tol, last residual not below residual_tol",
-    3: "stopped with the last step not below step_tol",
+    NEWTON_OUTCOME_CODES["step_limit"]: "step limit reached",
+    NEWTON_OUTCOME_CODES["converged"]:
+        "last step below step_tol and last residual below residual_tol",
+    NEWTON_OUTCOME_CODES["step_only"]:
+        "last step below step_tol, last residual not below residual_tol",
+    NEWTON_OUTCOME_CODES["step_not_small"]: "stopped with the last step not below step_tol",
 }
 
 _UNVALIDATED = """  Nothing is validated: for t outside (0, 1), or

@@ -4,14 +4,14 @@ import numpy as np
 
 from . import _arrays as A
 from ._library import call
+from ._symbols import KERNEL_CODES
 from ._values import value_routine
 
 __all__ = ["kernel1", "kernel2", "kernel3", "kernel4", "kernel5", "kernel6", "kernel7", "kreg",
            "kernel_regression", "KERNELS"]
 
 #: Kernel names accepted by :func:`kernel_regression`, with their codes.
-KERNELS = {"box": 1, "cosine": 2, "triangular": 3, "epanechnikov": 4, "biweight": 5,
-           "triweight": 6, "gaussian": 7}
+KERNELS = dict(KERNEL_CODES)
 
 _ZERO_FOR_NAN = "  A NaN argument gives 0."
 
@@ -38,7 +38,7 @@ def _kernel_code(kernel):
         except KeyError:
             raise ValueError(f"kernel {kernel!r} is none of {', '.join(KERNELS)}") from None
     code = A.int_scalar(kernel, "kernel")
-    if not 1 <= code <= 7:
+    if code not in KERNELS.values():
         raise ValueError(f"kernel code must be 1 to 7, got {code}")
     return code
 

@@ -61,19 +61,19 @@ struct InversionCall {
 void invert_generator_derivative(const InversionCall& call, int family, double delta,
                                  double theta) {
   switch (family) {
-    case 1:
+    case TARPO_FAMILY_BB1:
       return call.solve(Bb1{delta, theta});
-    case 2:
+    case TARPO_FAMILY_BB2:
       return call.solve(Bb2{delta, theta});
-    case 3:
+    case TARPO_FAMILY_BB3:
       return call.solve(Bb3{delta, theta});
-    case 6:
+    case TARPO_FAMILY_BB6:
       return call.solve(Bb6{delta, theta});
-    case 7:
+    case TARPO_FAMILY_BB7:
       return call.solve(Bb7{delta, theta});
-    case 8:
+    case TARPO_FAMILY_GUMBEL:
       return call.solve(Gumbel{delta});
-    case 9:
+    case TARPO_FAMILY_GUMBEL_KENDALL:
       return call.solve(GumbelKendall{delta});
     default:
       return call.solve(NoPair{});

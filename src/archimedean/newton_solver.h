@@ -5,14 +5,17 @@
 
 #include <cmath>
 
+#include "tarpo.h"
+
 namespace tarpo::archimedean {
 
-// Outcome of one target, as the host reads it in its status array.
+// Outcome of one target, as the host reads it in its status array: the codes
+// of the header's tarpo_newton_outcome.
 enum NewtonOutcome : int {
-  kStepLimit = 0,     // the step limit was reached (or no equation to solve)
-  kConverged = 1,     // last step and last residual below their tolerances
-  kStepOnly = 2,      // last step below its tolerance, residual not
-  kStepNotSmall = 3,  // stopped with the last step not below its tolerance
+  kStepLimit = TARPO_NEWTON_STEP_LIMIT,         // step limit reached (or nothing to solve)
+  kConverged = TARPO_NEWTON_CONVERGED,          // last step and residual below tolerance
+  kStepOnly = TARPO_NEWTON_STEP_ONLY,           // last step below its tolerance, residual not
+  kStepNotSmall = TARPO_NEWTON_STEP_NOT_SMALL,  // last step not below its tolerance
 };
 
 struct NewtonControls {

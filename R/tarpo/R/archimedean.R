@@ -24,10 +24,8 @@ phi_prime_prime_gumbel <- function(t, delta) value_routine("PhiPrimePrimeGumbel"
 kc_gumbel <- function(t, delta) value_routine("KCGumbel", t = t, delta = delta)
 prime_kc_gumbel <- function(t, delta) value_routine("PrimeKCGumbel", t = t, delta = delta)
 
-# Family names (matched without regard to case) and their codes; "gumbel_kendall"
-# inverts the Gumbel Kendall function.
-family_codes <- c(bb1 = 1L, bb2 = 2L, bb3 = 3L, bb6 = 6L, bb7 = 7L, gumbel = 8L,
-                  gumbel_kendall = 9L)
+# Family names (matched without regard to case) and their codes are family_codes
+# of symbols.R; "gumbel_kendall" inverts the Gumbel Kendall function.
 
 family_code <- function(family) {
   if (is.character(family)) {

@@ -1,9 +1,8 @@
 # The kernels and the Nadaraya-Watson kernel regression.
 
-# Kernel names and their codes.  Codes 1 to 3 weigh the distance divided by
-# the bandwidth, codes 4 to 7 the squared distance divided by the bandwidth.
-kernel_codes <- c(box = 1L, cosine = 2L, triangular = 3L, epanechnikov = 4L, biweight = 5L,
-                  triweight = 6L, gaussian = 7L)
+# Kernel names and their codes are kernel_codes of symbols.R.  Codes 1 to 3 weigh
+# the distance divided by the bandwidth, codes 4 to 7 the squared distance
+# divided by the bandwidth.
 
 # kernel1 to kernel7: box, cosine, triangular, Epanechnikov, biweight, triweight
 # and Gaussian, elementwise.
@@ -23,7 +22,7 @@ kernel_code <- function(kernel) {
     return(kernel_codes[[tolower(kernel)]])
   }
   code <- integer_scalar(kernel, "kernel")
-  if (code < 1L || code > 7L) stop_argument("kernel", "must be a kernel code from 1 to 7")
+  if (!(code %in% kernel_codes)) stop_argument("kernel", "must be a kernel code from 1 to 7")
   code
 }
 

@@ -1,35 +1,8 @@
 # Finding and loading libTarpo, the table of its routines, and the one place
 # where a routine is called and its failure turned into an R error.
 
-# Every routine of the library: its symbol (typed routines by their mangled
-# names) and how it is called.  "host": every argument an address, called with
-# .C; "value1".."value3": doubles by value, called over vectors by the bridge;
-# "cond": the conditional probability routine, also through the bridge.
-routine_table <- data.frame(
-  routine = c(
-    "empirfunc", "empircop", "interpcopR", "rho_EC", "tau_EC", "jointDensity", "get2peaks",
-    "PhiPrimeBB1", "PhiPrimePrimeBB1", "PhiPrimeBB2", "PhiPrimePrimeBB2",
-    "PhiPrimeBB3", "PhiPrimePrimeBB3", "PhiPrimeBB6", "PhiPrimePrimeBB6",
-    "PhiPrimeBB7", "PhiPrimePrimeBB7", "PhiPrimeGumbel", "PhiPrimePrimeGumbel",
-    "KCGumbel", "PrimeKCGumbel", "inverseDerivPhiBB", "CondB6Prob", "getRandomW_B6",
-    "kernel1", "kernel2", "kernel3", "kernel4", "kernel5", "kernel6", "kernel7", "kreg"),
-  symbol = c(
-    "empirfunc", "_Z8empircopPiS_S_", "interpcopR", "rho_EC", "tau_EC", "jointDensity",
-    "_Z9get2peaksPdS_S_S_PiS_S0_S0_",
-    "_Z11PhiPrimeBB1ddd", "_Z16PhiPrimePrimeBB1ddd", "_Z11PhiPrimeBB2ddd",
-    "_Z16PhiPrimePrimeBB2ddd", "_Z11PhiPrimeBB3ddd", "_Z16PhiPrimePrimeBB3ddd",
-    "_Z11PhiPrimeBB6ddd", "_Z16PhiPrimePrimeBB6ddd", "_Z11PhiPrimeBB7ddd",
-    "_Z16PhiPrimePrimeBB7ddd", "_Z14PhiPrimeGumbeldd", "_Z19PhiPrimePrimeGumbeldd",
-    "_Z8KCGumbeldd", "_Z13PrimeKCGumbeldd", "inverseDerivPhiBB", "_Z10CondB6ProbdddddPdS_",
-    "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_",
-    "_Z7kernel1d", "_Z7kernel2d", "_Z7kernel3d", "_Z7kernel4d", "_Z7kernel5d", "_Z7kernel6d",
-    "_Z7kernel7d", "kreg"),
-  kind = c(
-    rep("host", 7), rep("value3", 10), rep("value2", 4), "host", "cond", "host",
-    rep("value1", 7), "host"),
-  stringsAsFactors = FALSE)
-
-routine_symbols <- structure(routine_table$symbol, names = routine_table$routine)
+# The routine table (routine_table, routine_symbols) and the codes are generated
+# into symbols.R from the library's export table.
 
 # The loaded library and the native symbols resolved so far (one per host routine).
 state <- new.env(parent = emptyenv())
