@@ -120,9 +120,13 @@ TARPO_API void empirfunc(const double* values, const double* sample, const int* 
  *   yIndex (in, K ints): position in ySorted of point j's second coordinate;
  *   gridSize: K; nQuery: m; copulaOut (out, m doubles).
  * I = floor(u * N) and J = floor(v * N) (-2147483648 when the product is
- * NaN, infinite or outside the int range); sample positions 1..max(I, J) are
- * examined.  A query outside the grid is reported on standard error as
- * "Problem in I and J: I <I>   J <J>  " (no newline) and gets NaN; a query
+ * NaN, infinite or outside the int range); sample positions 1 to
+ * min(max(I, J) + 1, K - 1) are examined, so that with ascending, distinct
+ * coordinates each node count is the number of sample points at or below
+ * the node.  (Earlier builds stopped at max(I, J) and left the point on a
+ * cell's upper lines out of its upper nodes.)  A query outside the grid is
+ * reported on standard error as "Problem in I and J: I <I>   J <J>  " (no
+ * newline) and gets NaN; a query
  * that reads a yIndex entry outside 0..K-1 (right edge I = K-1, or interior)
  * gets NaN; with K <= 2 every query gets NaN and nothing else is read or
  * reported.  Nothing is read outside the three arrays.  No failure. */
