@@ -36,7 +36,12 @@
  *   A few routines write a line on standard output through the C++ stream
  *   (doubles in the default six-significant-digit general format, a newline
  *   and a flush), or a short text through printf with no newline; each
- *   routine's entry says which.
+ *   routine's entry says which.  A handler installed with
+ *   tarpo_set_console_handler() receives these texts instead.  A stream
+ *   whose reader has gone (a closed pipe) costs the text, not the process:
+ *   SIGPIPE is blocked on the calling thread around the write and the one it
+ *   raised is consumed, and text that can no longer be delivered is dropped
+ *   from the standard output buffer.
  */
 #ifndef TARPO_H
 #define TARPO_H
@@ -92,7 +97,7 @@ enum tarpo_newton_outcome {
 extern "C" {
 #endif
 
-/* ---- Error reporting --------------------------------------------------- */
+/* ---- Error reporting and console --------------------------------------- */
 
 /* Called on the failing routine's thread with the message text and the
  * context given at installation, after scratch memory is released and before
@@ -101,8 +106,33 @@ typedef void (*tarpo_error_handler)(const char* message, void* context);
 
 /* Installs `handler` for every later failure in the process; NULL restores
  * the default report on standard error.  Safe to call while other threads
- * are inside routines. */
+ * are inside routines.  Once it has returned, the previous handler is never
+ * called again, so its context may be freed: it waits for the calls of the
+ * previous handler that are in flight on other threads, so a handler that
+ * blocks delays it.  A handler must not itself install a handler (it would
+ * wait for itself); installers on several threads take turns. */
 TARPO_API void tarpo_set_error_handler(tarpo_error_handler handler, void* context);
+
+/* `stream` of a console handler: where the text would have been written. */
+enum tarpo_console_stream { TARPO_CONSOLE_STDOUT = 1, TARPO_CONSOLE_STDERR = 2 };
+
+/* Called on the routine's thread, in place of the write, with one console
+ * text exactly as it would have been written (stream lines with their
+ * newline, print texts without one), NUL-terminated, and the context given
+ * at installation.  The text lives until the handler returns. */
+typedef void (*tarpo_console_handler)(const char* text, int stream, void* context);
+
+/* Installs `handler` for every later console text of the routines: the
+ * stream lines "Total length of the array  <n>", "<value>" and
+ * "Bandwidth = <value>" (stream 1), " Error in the choice of kernel"
+ * (stream 1) and "Problem in I and J: ..." (stream 2).  Nothing of them then
+ * reaches the process's streams; the default failure report "tarpo: ..."
+ * still goes to standard error (install an error handler for it).  NULL
+ * restores writing on the streams.  The same promises as
+ * tarpo_set_error_handler: safe while other threads are inside routines,
+ * the previous handler is never called once it has returned, and a handler
+ * must not install a handler. */
+TARPO_API void tarpo_set_console_handler(tarpo_console_handler handler, void* context);
 
 /* ---- Empirical copula toolkit ------------------------------------------ */
 
@@ -309,6 +339,7 @@ typedef double tarpo_gumbel_fn(double, double);
 typedef double tarpo_kernel_fn(double);
 typedef void tarpo_CondB6Prob_fn(double, double, double, double, double, double*, double*);
 typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
+typedef void tarpo_set_console_handler_fn(tarpo_console_handler, void*);
 
 /* ---- Symbol names of the typed routines, for dlsym() -------------------- */
 #define TARPO_SYM_EMPIRCOP "_Z8empircopPiS_S_"
