@@ -178,7 +178,11 @@ TARPO_API void rho_EC(const void* unused1, const void* unused2, const int* ranks
 /* tau_EC: Kendall's tau of n pairs given by ranks (any int values; equal
  * values count as discordant).  The first two arguments are not read.  Stores
  * the result in *tau and writes it as a console line.  n = 0 or 1 gives NaN,
- * a negative n gives 0.  No failure. */
+ * a negative n gives 0.  No failure: the pair count takes O(n log n) time
+ * with 8n bytes of scratch memory; when that cannot be had, O(n log^2 n)
+ * with one 4n-byte copy (and a spare of about 4 sqrt(n) bytes if there is
+ * one); only without room for the copy, the O(n^2) pairwise count.  The
+ * result is the same in every case. */
 TARPO_API void tau_EC(const void* unused1, const void* unused2, const int* ranks, const int* n,
                       double* tau);
 
@@ -295,7 +299,13 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * probability is evaluated from fewer powers than CondB6Prob uses, so each
  * step agrees with CondB6Prob to a few ulp; a draw's outcome code can differ
  * from a solver calling CondB6Prob only where a tolerance test lies within
- * rounding of its threshold. */
+ * rounding of its threshold.
+ * Convergence is not assured: the Newton iteration can cycle.  With uniform
+ * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the
+ * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)
+ * end with code 0 and a residual |P(w) - target| up to 0.98, and more steps
+ * do not help.  Such a w is not a draw of W: check `status` and discard or
+ * redraw.  A sampler that always converges is planned. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);
