@@ -78,6 +78,18 @@ def test_empirfunc_writes_through_a_strided_out():
     assert backing.tolist() == [0, -1, 1, -1, 2, -1]
 
 
+def test_empirfunc_into_an_out_that_overlaps_its_values():
+    # out is the bytes of the upper half of values: the routine must read
+    # values as they were, as a ufunc would.
+    values = np.sort(RNG.uniform(0, 1, 64))
+    sample = np.append(np.sort(RNG.uniform(0, 1, 100)), 2.0)
+    expected = np.searchsorted(sample, values, side="right")
+    out = values.view(np.int32)[64:128]
+    result = tarpo.empirfunc(values, sample, out=out)
+    assert result is out
+    np.testing.assert_array_equal(out, expected)
+
+
 def test_empircop_equals_cumulative_sums(console):
     cells = RNG.integers(0, 5, size=(7, 7))
     cumulative, out, _ = console(tarpo.empircop, cells)
@@ -194,6 +206,21 @@ def test_joint_density_adds_into_out_of_any_layout(layout):
     assert result is out
     expected = 2 * once
     expected[0, 0] += 5.0
+    np.testing.assert_array_equal(out, expected)
+
+
+@pytest.mark.parametrize("breaks_at", ["y", "both"])
+def test_joint_density_into_an_out_that_holds_its_breaks(breaks_at):
+    # The breaks live in out's own memory, which the routine adds to.
+    out = np.zeros((3, 3), order="F")
+    flat = out.reshape(-1, order="F")
+    flat[:4] = BREAKS
+    x_breaks = flat[:4] if breaks_at in ("x", "both") else BREAKS.copy()
+    y_breaks = flat[:4] if breaks_at in ("y", "both") else BREAKS.copy()
+    expected = out.copy(order="F")
+    tarpo.joint_density(*POINTS, x_breaks.copy(), y_breaks.copy(), 0.5, 0.5, out=expected)
+    result = tarpo.joint_density(*POINTS, x_breaks, y_breaks, 0.5, 0.5, out=out)
+    assert result is out
     np.testing.assert_array_equal(out, expected)
 
 
