@@ -1,4 +1,10 @@
-// tau_EC on any int values and any size, against the pairwise definition.
+// tau_EC on any int values and any size, against the pairwise definition; and
+// the in-place merge it falls back to without scratch memory, with any spare
+// buffer, against the same count.
+#include <algorithm>
+#include <vector>
+
+#include "../src/empirical/rank_correlation.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,5 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(fuzz::failures.count == 0, "tau_EC has no failure");
   fuzz::require(fuzz::same_bits(tau, expected) || (std::isnan(tau) && std::isnan(expected)),
                 "tau_EC agrees with the pairwise count");
+
+  if (n < 0) return 0;
+  std::vector<int> values(ranks.begin(), ranks.end());
+  fuzz::HostArray<int> spare(in.in_range(0, n + 1));
+  const long long increasing = tarpo::empirical::increasing_pairs_in_place(
+      values.data(), values.size(), spare.data(), spare.size());
+  fuzz::require(2 * increasing - n * (n - 1LL) / 2 == score,
+                "the in-place merge agrees with the pairwise count");
+  fuzz::require(std::is_sorted(values.begin(), values.end()), "the in-place merge sorts");
   return 0;
 }

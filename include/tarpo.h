@@ -36,7 +36,12 @@
  *   A few routines write a line on standard output through the C++ stream
  *   (doubles in the default six-significant-digit general format, a newline
  *   and a flush), or a short text through printf with no newline; each
- *   routine's entry says which.
+ *   routine's entry says which.  A handler installed with
+ *   tarpo_set_console_handler() receives these texts instead.  A stream
+ *   whose reader has gone (a closed pipe) costs the text, not the process:
+ *   SIGPIPE is blocked on the calling thread around the write and the one it
+ *   raised is consumed, and text that can no longer be delivered is dropped
+ *   from the standard output buffer.
  */
 #ifndef TARPO_H
 #define TARPO_H
@@ -92,7 +97,7 @@ enum tarpo_newton_outcome {
 extern "C" {
 #endif
 
-/* ---- Error reporting --------------------------------------------------- */
+/* ---- Error reporting and console --------------------------------------- */
 
 /* Called on the failing routine's thread with the message text and the
  * context given at installation, after scratch memory is released and before
@@ -101,8 +106,33 @@ typedef void (*tarpo_error_handler)(const char* message, void* context);
 
 /* Installs `handler` for every later failure in the process; NULL restores
  * the default report on standard error.  Safe to call while other threads
- * are inside routines. */
+ * are inside routines.  Once it has returned, the previous handler is never
+ * called again, so its context may be freed: it waits for the calls of the
+ * previous handler that are in flight on other threads, so a handler that
+ * blocks delays it.  A handler must not itself install a handler (it would
+ * wait for itself); installers on several threads take turns. */
 TARPO_API void tarpo_set_error_handler(tarpo_error_handler handler, void* context);
+
+/* `stream` of a console handler: where the text would have been written. */
+enum tarpo_console_stream { TARPO_CONSOLE_STDOUT = 1, TARPO_CONSOLE_STDERR = 2 };
+
+/* Called on the routine's thread, in place of the write, with one console
+ * text exactly as it would have been written (stream lines with their
+ * newline, print texts without one), NUL-terminated, and the context given
+ * at installation.  The text lives until the handler returns. */
+typedef void (*tarpo_console_handler)(const char* text, int stream, void* context);
+
+/* Installs `handler` for every later console text of the routines: the
+ * stream lines "Total length of the array  <n>", "<value>" and
+ * "Bandwidth = <value>" (stream 1), " Error in the choice of kernel"
+ * (stream 1) and "Problem in I and J: ..." (stream 2).  Nothing of them then
+ * reaches the process's streams; the default failure report "tarpo: ..."
+ * still goes to standard error (install an error handler for it).  NULL
+ * restores writing on the streams.  The same promises as
+ * tarpo_set_error_handler: safe while other threads are inside routines,
+ * the previous handler is never called once it has returned, and a handler
+ * must not install a handler. */
+TARPO_API void tarpo_set_console_handler(tarpo_console_handler handler, void* context);
 
 /* ---- Empirical copula toolkit ------------------------------------------ */
 
@@ -120,9 +150,13 @@ TARPO_API void empirfunc(const double* values, const double* sample, const int* 
  *   yIndex (in, K ints): position in ySorted of point j's second coordinate;
  *   gridSize: K; nQuery: m; copulaOut (out, m doubles).
  * I = floor(u * N) and J = floor(v * N) (-2147483648 when the product is
- * NaN, infinite or outside the int range); sample positions 1..max(I, J) are
- * examined.  A query outside the grid is reported on standard error as
- * "Problem in I and J: I <I>   J <J>  " (no newline) and gets NaN; a query
+ * NaN, infinite or outside the int range); sample positions 1 to
+ * min(max(I, J) + 1, K - 1) are examined, so that with ascending, distinct
+ * coordinates each node count is the number of sample points at or below
+ * the node.  (Earlier builds stopped at max(I, J) and left the point on a
+ * cell's upper lines out of its upper nodes.)  A query outside the grid is
+ * reported on standard error as "Problem in I and J: I <I>   J <J>  " (no
+ * newline) and gets NaN; a query
  * that reads a yIndex entry outside 0..K-1 (right edge I = K-1, or interior)
  * gets NaN; with K <= 2 every query gets NaN and nothing else is read or
  * reported.  Nothing is read outside the three arrays.  No failure. */
@@ -144,7 +178,11 @@ TARPO_API void rho_EC(const void* unused1, const void* unused2, const int* ranks
 /* tau_EC: Kendall's tau of n pairs given by ranks (any int values; equal
  * values count as discordant).  The first two arguments are not read.  Stores
  * the result in *tau and writes it as a console line.  n = 0 or 1 gives NaN,
- * a negative n gives 0.  No failure. */
+ * a negative n gives 0.  No failure: the pair count takes O(n log n) time
+ * with 8n bytes of scratch memory; when that cannot be had, O(n log^2 n)
+ * with one 4n-byte copy (and a spare of about 4 sqrt(n) bytes if there is
+ * one); only without room for the copy, the O(n^2) pairwise count.  The
+ * result is the same in every case. */
 TARPO_API void tau_EC(const void* unused1, const void* unused2, const int* ranks, const int* n,
                       double* tau);
 
@@ -261,7 +299,13 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * probability is evaluated from fewer powers than CondB6Prob uses, so each
  * step agrees with CondB6Prob to a few ulp; a draw's outcome code can differ
  * from a solver calling CondB6Prob only where a tolerance test lies within
- * rounding of its threshold. */
+ * rounding of its threshold.
+ * Convergence is not assured: the Newton iteration can cycle.  With uniform
+ * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the
+ * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)
+ * end with code 0 and a residual |P(w) - target| up to 0.98, and more steps
+ * do not help.  Such a w is not a draw of W: check `status` and discard or
+ * redraw.  A sampler that always converges is planned. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);
@@ -305,11 +349,13 @@ typedef double tarpo_gumbel_fn(double, double);
 typedef double tarpo_kernel_fn(double);
 typedef void tarpo_CondB6Prob_fn(double, double, double, double, double, double*, double*);
 typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
+typedef void tarpo_set_console_handler_fn(tarpo_console_handler, void*);
 
 /* ---- Exports ------------------------------------------------------------
  *
  * libTarpo.so exports these symbols:
- *   common       tarpo_set_error_handler; main, error and Array_error (below)
+ *   common       tarpo_set_error_handler, tarpo_set_console_handler; main, error
+ *                and Array_error (below)
  *   empirical    empirfunc, empircop*, interpcopR, rho_EC, tau_EC, jointDensity,
  *                get2peaks*
  *   archimedean  PhiPrimeBB1* ... PhiPrimePrimeBB7*, PhiPrimeGumbel*,

@@ -58,6 +58,7 @@
 /* The rest of the table, looked up by its plain name or not for hosts:
  *   main (other)
  *   tarpo_set_error_handler (plain)
+ *   tarpo_set_console_handler (plain)
  *   _Z5errorPc: error (error-path)
  *   _ZN11Array_errorD1Ev: Array_error::~Array_error (error-path)
  *   _ZN11Array_errorD2Ev: Array_error::~Array_error (error-path)

@@ -42,6 +42,13 @@ Conventions
 * Every length and shape is checked before the library is called, so no
   call reads or writes outside an array: a mismatch raises ``ValueError``
   naming the argument, a wrong dtype ``TypeError``.
+* An ``out=`` array that overlaps an input is handled as NumPy's ufuncs do:
+  the routine works on a copy, so the result is computed from the inputs as
+  they were before the call.
+* Masked arrays (``numpy.ma``) are refused with ``TypeError``: no routine
+  honours a mask, so pass ``x.compressed()`` or ``x.filled(value)``.
+  Booleans are refused where a count or a code is meant
+  (``kernel_code=True``).
 * Value routines (the generator derivatives, the kernels, ``cond_b6_prob``)
   take scalars or arrays and broadcast like ufuncs, one ctypes call per
   element.

@@ -14,10 +14,20 @@ INT32_MIN = -(2**31)
 INT32_MAX = 2**31 - 1
 
 _REAL_KINDS = "biuf"
+_TooHardError = getattr(np, "exceptions", np).TooHardError
 _INTEGER_KINDS = "iu"
 
 
+def refuse_masked(value, name):
+    """No routine honours a mask: a masked array would lose it silently."""
+    if isinstance(value, np.ma.MaskedArray):
+        raise TypeError(f"{name} is a masked array, and the library would use the masked-out "
+                        f"values too: pass {name}.compressed() to drop them (pairing the other "
+                        f"arguments to match) or {name}.filled(value) to replace them")
+
+
 def _array(value, name, kinds, what):
+    refuse_masked(value, name)
     array = np.asarray(value)
     # An empty list arrives as float64; it holds no value of the wrong kind.
     if array.dtype.kind not in kinds and not (array.size == 0 and array.dtype.kind == "f"):
@@ -112,6 +122,7 @@ def broadcast_vectors(values, names):
 
 
 def real_scalar(value, name):
+    refuse_masked(value, name)
     array = np.asarray(value)
     if array.dtype.kind not in _REAL_KINDS:
         raise TypeError(f"{name} must be a real number, got dtype {array.dtype}")
@@ -121,6 +132,11 @@ def real_scalar(value, name):
 
 
 def int_scalar(value, name):
+    # A count or a code: True and False are integers to Python, never meant here.
+    if isinstance(value, (bool, np.bool_)) or (isinstance(value, np.ndarray)
+                                              and value.dtype.kind == "b"):
+        raise TypeError(f"{name} must be an integer, got a boolean ({value!r})")
+    refuse_masked(value, name)
     try:
         number = operator.index(value)
     except TypeError:
@@ -156,12 +172,25 @@ def elementwise(function, arguments, names, outputs=1):
     return tuple(np.asarray(r, dtype=np.float64)[()] for r in results)
 
 
-def output_buffer(out, name, dtype, shape, order="C"):
+def _overlap(a, b):
+    if not np.may_share_memory(a, b):
+        return False
+    try:
+        return np.shares_memory(a, b, max_work=100_000)
+    except _TooHardError:  # too costly to decide: assume the worst, as ufuncs do
+        return True
+
+
+def output_buffer(out, name, dtype, shape, order="C", inputs=()):
     """Check an ``out=`` array and return a flat contiguous buffer of it.
 
     The buffer is a view of `out` when its memory is laid out as the routine
-    expects (``order``); otherwise a copy, which `copy_back` returns to
-    `out` after the call."""
+    expects (``order``) and overlaps none of the `inputs` the routine reads
+    (as passed to it); otherwise a copy of `out`, which `copy_back` returns
+    to `out` after the call.  So, as with NumPy's ufuncs, an `out` that
+    overlaps an input gives the result computed from the inputs as they were
+    before the call."""
+    refuse_masked(out, name)
     if not isinstance(out, np.ndarray):
         raise TypeError(f"{name} must be a NumPy array, got {type(out).__name__}")
     if out.dtype != dtype:
@@ -171,7 +200,9 @@ def output_buffer(out, name, dtype, shape, order="C"):
     if not out.flags.writeable:
         raise ValueError(f"{name} is read-only")
     laid_out = out.flags.f_contiguous if order == "F" else out.flags.c_contiguous
-    return out.reshape(-1, order=order) if laid_out else out.flatten(order=order)
+    if laid_out and not any(_overlap(out, a) for a in inputs):
+        return out.reshape(-1, order=order)
+    return out.flatten(order=order)
 
 
 def copy_back(flat, out, order="C"):

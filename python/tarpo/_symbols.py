@@ -6,6 +6,7 @@ VERSION = "0.1.0"
 # C name: dynamic symbol, for every routine a host calls.
 ROUTINE_SYMBOLS = {
     "tarpo_set_error_handler": "tarpo_set_error_handler",
+    "tarpo_set_console_handler": "tarpo_set_console_handler",
     "empirfunc": "empirfunc",
     "empircop": "_Z8empircopPiS_S_",
     "interpcopR": "interpcopR",

@@ -197,7 +197,11 @@ def get_random_w_b6(targets, u, v, outer_theta, inner_theta, *, step_tol=1e-10,
 
     For each draw solves ``cond_b6_prob(u, v, w, ...)[0] == target`` for w by
     a safeguarded Newton iteration from w = 0.5.  Uniform random targets
-    give draws of W conditional on the pairs.
+    give draws of W conditional on the pairs where the iteration converges,
+    which is not assured: it can cycle, and with uniform targets about 0.5%
+    of the draws at ``(outer_theta, inner_theta) = (7, 9.5)`` (1.6% at
+    (10, 15), 0.15% at (2, 6)) end with status 0 and a residual up to 0.98.
+    Check `status` and discard or redraw those; more steps do not help.
 
     Parameters
     ----------

@@ -46,7 +46,7 @@ def empirfunc(values, sample, out=None):
     sample = A.float_vector(sample, "sample")
     if out is None:
         out = np.full(values.shape, sample.size, dtype=np.int32)
-    buffer = A.output_buffer(out, "out", np.int32, values.shape)
+    buffer = A.output_buffer(out, "out", np.int32, values.shape, inputs=(values, sample))
     call("empirfunc", values, sample, A.int_at(values.size), A.int_at(sample.size), buffer)
     A.copy_back(buffer, out)
     return out
@@ -220,7 +220,8 @@ def joint_density(x, y, x_breaks, y_breaks, x_shift=0.0, y_shift=0.0, out=None):
     if out is None:
         out = np.zeros((m, m), order="F")
     # The routine's cell of (a, b) is a + m*b: column-major (m, m).
-    buffer = A.output_buffer(out, "out", np.float64, (m, m), order="F")
+    buffer = A.output_buffer(out, "out", np.float64, (m, m), order="F",
+                             inputs=(x, y, x_breaks, y_breaks))
     call("jointDensity", x, y, A.int_at(x.size), x_breaks, y_breaks, A.int_at(m), None,
          buffer, A.double_at(A.real_scalar(x_shift, "x_shift")),
          A.double_at(A.real_scalar(y_shift, "y_shift")))

@@ -31,13 +31,13 @@ kernel7 = value_routine("kernel7", "kernel7", ("x",),
                         "Gaussian profile: exp(-x / 2) for every x")
 
 
-def _kernel_code(kernel):
+def _kernel_code(kernel, name):
     if isinstance(kernel, str):
         try:
             return KERNELS[kernel.lower()]
         except KeyError:
-            raise ValueError(f"kernel {kernel!r} is none of {', '.join(KERNELS)}") from None
-    code = A.int_scalar(kernel, "kernel")
+            raise ValueError(f"{name} {kernel!r} is none of {', '.join(KERNELS)}") from None
+    code = A.int_scalar(kernel, name)
     if code not in KERNELS.values():
         raise ValueError(f"kernel code must be 1 to 7, got {code}")
     return code
@@ -93,7 +93,7 @@ def kreg(design_points, responses, eval_points, kernel_code, bandwidth):
     if evaluation.shape[1] != design.shape[1]:
         raise ValueError(f"eval_points must have as many columns as design_points "
                          f"({design.shape[1]}), got {evaluation.shape[1]}")
-    code = _kernel_code(kernel_code)
+    code = _kernel_code(kernel_code, "kernel_code")
     width = A.real_scalar(bandwidth, "bandwidth")
     estimates = np.full(evaluation.shape[0], np.nan)
     call("kreg", A.column_after_column(design), responses, A.column_after_column(evaluation),
@@ -159,5 +159,5 @@ def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth):
     if evaluation.shape[1] != design.shape[1]:
         raise ValueError(f"x_new must have as many coordinates as x ({design.shape[1]}), "
                          f"got {evaluation.shape[1]}")
-    estimates = kreg(design, responses, evaluation, _kernel_code(kernel), bandwidth)
+    estimates = kreg(design, responses, evaluation, _kernel_code(kernel, "kernel"), bandwidth)
     return estimates[0] if scalar else estimates

@@ -78,6 +78,18 @@ def test_empirfunc_writes_through_a_strided_out():
     assert backing.tolist() == [0, -1, 1, -1, 2, -1]
 
 
+def test_empirfunc_into_an_out_that_overlaps_its_values():
+    # out is the bytes of the upper half of values: the routine must read
+    # values as they were, as a ufunc would.
+    values = np.sort(RNG.uniform(0, 1, 64))
+    sample = np.append(np.sort(RNG.uniform(0, 1, 100)), 2.0)
+    expected = np.searchsorted(sample, values, side="right")
+    out = values.view(np.int32)[64:128]
+    result = tarpo.empirfunc(values, sample, out=out)
+    assert result is out
+    np.testing.assert_array_equal(out, expected)
+
+
 def test_empircop_equals_cumulative_sums(console):
     cells = RNG.integers(0, 5, size=(7, 7))
     cumulative, out, _ = console(tarpo.empircop, cells)
@@ -101,13 +113,13 @@ def test_interpcop_cases(console):
     u = [0.5, 1.0, 1.34, 0.5, 1.34, 0.0]
     v = [0.5, 1.0, 0.5, 1.34, 1.34, 0.0]
     values, out, err = console(tarpo.interpcop, *GRID, u, v)
-    np.testing.assert_allclose(values, [1 / 3, 1, 0.5, 0.5, 1 / 3, 0], atol=1e-15)
+    np.testing.assert_allclose(values, [5 / 12, 1, 0.5, 0.5, 1 / 3, 0], atol=1e-15)
     assert (out, err) == ("", "")
 
 
 def test_interpcop_reports_a_query_outside_the_grid(console):
     values, _, err = console(tarpo.interpcop, *GRID, [-0.2, 0.5], [0.5, 0.5])
-    assert np.isnan(values[0]) and values[1] == pytest.approx(1 / 3)
+    assert np.isnan(values[0]) and values[1] == pytest.approx(5 / 12)
     assert err == "Problem in I and J: I -1   J 1  "
 
 
@@ -129,6 +141,43 @@ def test_empirical_copula_at_the_nodes_counts_the_points():
     expected = ((rank_x[None, None, :] <= u[..., None] * n + 1e-9)
                 & (rank_y[None, None, :] <= v[..., None] * n + 1e-9)).sum(axis=2) / n
     np.testing.assert_allclose(tarpo.empirical_copula(x, y, u, v), expected, atol=1e-12)
+
+
+def bilinear_empirical_copula(x, y, u, v):
+    """The bilinear extension of the node values C_n(i/n, j/n), by brute force."""
+    n = len(x)
+    rank_x, rank_y = stats.rankdata(x), stats.rankdata(y)
+    steps = np.arange(n + 1)
+    nodes = ((rank_x[None, None, :] <= steps[:, None, None])
+             & (rank_y[None, None, :] <= steps[None, :, None])).sum(axis=2) / n
+    i = np.minimum(np.floor(u * n).astype(int), n - 1)
+    j = np.minimum(np.floor(v * n).astype(int), n - 1)
+    t, s = u * n - i, v * n - j
+    return ((1 - t) * (1 - s) * nodes[i, j] + t * (1 - s) * nodes[i + 1, j]
+            + (1 - t) * s * nodes[i, j + 1] + t * s * nodes[i + 1, j + 1])
+
+
+@pytest.mark.parametrize("n", [3, 7, 50])
+def test_empirical_copula_between_the_nodes_interpolates_them(n):
+    x = RNG.normal(size=n)
+    y = x + RNG.normal(size=n)
+    nodes = np.arange(1, n) / n
+    # Anywhere, on the nodes, and just below them, where u * n rounds down.
+    u = np.concatenate([RNG.uniform(size=300), nodes, np.nextafter(nodes, 0), [0.29, 0.58]])
+    v = np.concatenate([RNG.uniform(size=300), nodes[::-1], np.nextafter(nodes, 0), [0.29, 0.57]])
+    expected = bilinear_empirical_copula(x, y, u, v)
+    np.testing.assert_allclose(tarpo.empirical_copula(x, y, u, v), expected, atol=1e-13)
+    # Swapping the variables transposes the copula.
+    np.testing.assert_allclose(tarpo.empirical_copula(y, x, v, u), expected, atol=1e-13)
+
+
+def test_empirical_copula_of_a_comonotone_sample():
+    x = np.arange(1.0, 51.0)
+    # Mid-cell on the diagonal the nodes are i/n three times and (i + 1)/n once;
+    # on a node (0.58 * 50 rounds down to 28.999...) the value is the node's.
+    u = np.array([0.57, 0.58, 0.29, 1 - 2.0 ** -53])
+    np.testing.assert_allclose(tarpo.empirical_copula(x, x, u, u), [0.565, 0.58, 0.285, 1],
+                               atol=1e-14)
 
 
 # ---- jointDensity and get2peaks ------------------------------------------------
@@ -157,6 +206,21 @@ def test_joint_density_adds_into_out_of_any_layout(layout):
     assert result is out
     expected = 2 * once
     expected[0, 0] += 5.0
+    np.testing.assert_array_equal(out, expected)
+
+
+@pytest.mark.parametrize("breaks_at", ["y", "both"])
+def test_joint_density_into_an_out_that_holds_its_breaks(breaks_at):
+    # The breaks live in out's own memory, which the routine adds to.
+    out = np.zeros((3, 3), order="F")
+    flat = out.reshape(-1, order="F")
+    flat[:4] = BREAKS
+    x_breaks = flat[:4] if breaks_at in ("x", "both") else BREAKS.copy()
+    y_breaks = flat[:4] if breaks_at in ("y", "both") else BREAKS.copy()
+    expected = out.copy(order="F")
+    tarpo.joint_density(*POINTS, x_breaks.copy(), y_breaks.copy(), 0.5, 0.5, out=expected)
+    result = tarpo.joint_density(*POINTS, x_breaks, y_breaks, 0.5, 0.5, out=out)
+    assert result is out
     np.testing.assert_array_equal(out, expected)
 
 

@@ -108,7 +108,10 @@ double copula_at(const Sample& s, double u, double v) {
     return kNaN;
   }
   const int top = s.size - 1;
-  const int last = std::max(i_line, j_line);  // positions 1..last are examined
+  // Positions 1..last are examined.  A cell's upper node lines are those of
+  // position max(I, J) + 1, so that position must be examined too: then every
+  // node count is the number of sample points at or below the node.
+  const int last = std::min(std::max(i_line, j_line) + 1, top);
   if (i_line == top && j_line == top) return s.h;
   if (i_line == top) return right_edge(s, last, j_line, v);
   if (j_line == top) return top_edge(s, last, i_line, u);

@@ -66,7 +66,7 @@ static void check_interpolation(void) {
   CHECK_TEXT(out.out, "");
   /* Reports carry no newline, so two of them run together. */
   CHECK_TEXT(out.err, "Problem in I and J: I -1   J 1  Problem in I and J: I 6   J -3  ");
-  CHECK(fabs(out_values[0] - 1.0 / 3.0) < 1e-15);
+  CHECK(fabs(out_values[0] - 5.0 / 12.0) < 1e-15); /* nodes 1/3, 1/3, 1/3, 2/3 */
   CHECK(isnan(out_values[1]));
   CHECK(fabs(out_values[2] - 0.5) < 1e-15);
   CHECK(fabs(out_values[3] - 0.5) < 1e-15);

@@ -6,9 +6,12 @@
 // the reference wrote and no console text beyond the reference's; the next
 // call must give the reference result again.  Each case runs with a handler
 // installed and with the default report on standard error.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,10 +157,20 @@ std::vector<int> permutation(int n) {
   return ranks;
 }
 
+std::vector<int> shuffled(int n) {
+  std::vector<int> ranks(n);
+  std::iota(ranks.begin(), ranks.end(), 0);
+  std::shuffle(ranks.begin(), ranks.end(), std::mt19937(17));
+  return ranks;
+}
+
 const std::vector<int> ranks_small = permutation(10);
 const std::vector<int> ranks_large = permutation(1000);
 const std::vector<int> ranks_bad = {0, 5, 2};
-const int n_small = 10, n_large = 1000, n_bad = 3;
+// A size at which the pairwise count would take minutes: without its scratch
+// buffer tau_EC must stay near n log n.
+const std::vector<int> ranks_huge = shuffled(1000000);
+const int n_small = 10, n_large = 1000, n_bad = 3, n_huge = 1000000;
 
 // kreg: 20 design points in 2 coordinates, 5 evaluation points.
 const int n_design = 20, n_dims = 2, n_eval = 5;
@@ -220,6 +233,9 @@ std::vector<Scenario> scenarios() {
        [](Outputs& o) {
          lib.tau_EC(nullptr, nullptr, ranks_large.data(), &n_large, &o.doubles[0]);
        }},
+      {"tau_EC 1e6",
+       {{h}, {}},
+       [](Outputs& o) { lib.tau_EC(nullptr, nullptr, ranks_huge.data(), &n_huge, &o.doubles[0]); }},
       {"kreg",
        {std::vector<double>(n_eval, h), {}},
        [](Outputs& o) { kreg_into(o, &n_dims, &n_eval, &code_epanechnikov); }},
@@ -274,6 +290,42 @@ std::vector<Scenario> scenarios() {
   };
 }
 
+// tau_EC's fallbacks when several allocations fail: its two copies (the
+// first allocation), then also the spare merge buffer (the third), then also
+// the one copy (the second), which leaves the pairwise count, tried only on
+// the smaller sample.  Each gives the reference result and console line.
+void check_tau_without_scratch() {
+  struct Case {
+    const std::vector<int>* ranks;
+    const int* n;
+    unsigned long long pattern;
+  } const cases[] = {
+      {&ranks_large, &n_large, 0b1},  {&ranks_large, &n_large, 0b101},
+      {&ranks_large, &n_large, 0b11}, {&ranks_huge, &n_huge, 0b1},
+      {&ranks_huge, &n_huge, 0b101},
+  };
+  for (const Case& c : cases) {
+    double reference = -1.0, value = -1.0;
+    capture_begin(&capture);
+    lib.tau_EC(nullptr, nullptr, c.ranks->data(), c.n, &reference);
+    capture_end(&capture);
+    const std::string reference_out = capture.out;
+    const long before = fail_alloc::live_blocks();
+    capture_begin(&capture);
+    fail_alloc::arm_pattern(c.pattern);
+    lib.tau_EC(nullptr, nullptr, c.ranks->data(), c.n, &value);
+    const long allocations = fail_alloc::disarm();
+    capture_end(&capture);
+    if (std::memcmp(&value, &reference, sizeof value) != 0 || capture.out != reference_out) {
+      std::fprintf(stderr, "tau_EC n %d pattern %llx: %.17g [%s], expected %.17g [%s]\n", *c.n,
+                   c.pattern, value, capture.out, reference, reference_out.c_str());
+    }
+    CHECK(std::memcmp(&value, &reference, sizeof value) == 0);
+    CHECK(capture.out == reference_out && std::string(capture.err).empty());
+    CHECK(allocations >= 2 && fail_alloc::live_blocks() == before);
+  }
+}
+
 // Installing handlers allocates; unloading the library must release all of it.
 void check_handlers_released_at_unload(const char* path) {
   static int contexts[8];
@@ -304,6 +356,7 @@ int main(int argc, char** argv) {
     }
   }
   lib.set_handler(nullptr, nullptr);
+  check_tau_without_scratch();
   std::printf("allocation failure points covered: %ld\n", total);
   check_handlers_released_at_unload(argv[1]);
   return host_finish();

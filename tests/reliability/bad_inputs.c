@@ -245,7 +245,7 @@ static void check_interpcopR(void) {
        {NAN, NAN},
        "Problem in I and J: I 6   J 1  Problem in I and J: I 1   J -1  "},
       /* A bad yIndex entry spoils only the queries that examine it. */
-      {"yIndex too large", 5, {0, 1, 7, 3, 4}, 2, {0.5, 1.0}, {0.5, 1.0}, {1.0 / 3.0, NAN}, ""},
+      {"yIndex too large", 5, {0, 1, 2, 7, 4}, 2, {0.5, 1.0}, {0.5, 1.0}, {5.0 / 12.0, NAN}, ""},
       {"yIndex negative", 5, {0, -1, 2, 3, 4}, 1, {0.5}, {0.5}, {NAN}, ""},
       {"yIndex INT_MIN", 5, {0, 1, 2, INT_MIN, 4}, 1, {1.0}, {1.0}, {NAN}, ""},
       /* Without a grid step every query gets NaN, and nothing is reported. */

@@ -13,11 +13,16 @@ namespace {
 
 // The test is single-threaded; plain counters keep the allocator itself free of
 // anything that could allocate.
-long fail_at = 0;  // 0: disarmed
-long seen = 0;     // allocations since arming
-long live = 0;     // blocks handed out and not yet released
+long fail_at = 0;                     // 0: no single failing allocation
+unsigned long long fail_pattern = 0;  // 0: no pattern
+long seen = 0;                        // allocations since arming
+long live = 0;                        // blocks handed out and not yet released
 
-bool should_fail() { return fail_at > 0 && ++seen == fail_at; }
+bool should_fail() {
+  if (fail_at <= 0 && fail_pattern == 0) return false;
+  ++seen;
+  return seen == fail_at || (seen <= 64 && ((fail_pattern >> (seen - 1)) & 1U) != 0);
+}
 
 void* obtain(std::size_t size, std::size_t alignment) {
   if (size == 0) size = 1;
@@ -55,11 +60,19 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 void arm(long n) {
   fail_at = n;
+  fail_pattern = 0;
+  seen = 0;
+}
+
+void arm_pattern(unsigned long long pattern) {
+  fail_at = 0;
+  fail_pattern = pattern;
   seen = 0;
 }
 
 long disarm() {
   fail_at = 0;
+  fail_pattern = 0;
   return seen;
 }
 

@@ -24,6 +24,7 @@ typedef struct {
   tarpo_kernel_fn* kernel[N_KERNELS];
   tarpo_CondB6Prob_fn* CondB6Prob;
   tarpo_set_error_handler_fn* set_handler;
+  tarpo_set_console_handler_fn* set_console_handler;
 } tarpo_routines;
 
 #define TARPO_LOOKUP(type, name) ((type*)host_routine(name))
@@ -56,6 +57,7 @@ static inline void load_routines(tarpo_routines* r) {
   for (i = 0; i < N_KERNELS; ++i) r->kernel[i] = TARPO_LOOKUP(tarpo_kernel_fn, kernel_names[i]);
   r->CondB6Prob = TARPO_LOOKUP(tarpo_CondB6Prob_fn, TARPO_SYM_COND_B6_PROB);
   r->set_handler = TARPO_LOOKUP(tarpo_set_error_handler_fn, "tarpo_set_error_handler");
+  r->set_console_handler = TARPO_LOOKUP(tarpo_set_console_handler_fn, "tarpo_set_console_handler");
 }
 
 #endif

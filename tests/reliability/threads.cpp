@@ -2,10 +2,16 @@
 // bit for bit with the single-threaded results; in three phases: with the
 // default report on standard error, with a handler installed, and while
 // another thread keeps swapping the handler.  Each failure must be reported
-// exactly once, and every console line must come out whole.
+// exactly once, and every console line must come out whole.  Then handler
+// removal: a host frees a handler's context as soon as removal returns.
+#include <fcntl.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -284,6 +290,91 @@ void run_phase(Phase phase, const std::vector<Workload>& work, const std::vector
   CHECK(occurrences(out, "\n") > 0);
 }
 
+// A context that a host frees once the handler is removed.  The handler
+// checks that it is alive: a call after removal returned finds it dead (or
+// freed, which AddressSanitizer reports).
+struct Owned {
+  std::atomic<int> alive;
+  std::atomic<long> calls;
+};
+std::atomic<long> late_calls{0};
+
+void note_call(void* context) {
+  auto* owned = static_cast<Owned*>(context);
+  if (owned->alive.load() != 1) late_calls.fetch_add(1);
+  owned->calls.fetch_add(1);
+}
+void owned_error_handler(const char*, void* context) { note_call(context); }
+void owned_console_handler(const char*, int, void* context) { note_call(context); }
+
+void quiet_error_handler(const char*, void*) {}
+
+// Standard output goes to /dev/null for a while; standard error stays, so that
+// a sanitizer's report is seen.
+class QuietStdout {
+ public:
+  QuietStdout() : saved_(dup(1)) {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// One thread keeps failing (rho_EC with n = 0) and writing a console line
+// (tau_EC with n = 0); another installs a handler on a fresh context, replaces
+// it and frees the context, over and over.  The error handler is replaced by a
+// quiet one, so that failures do not flood standard error; the console
+// handler is removed.
+void check_removal_is_final() {
+  std::atomic<bool> stop{false};
+  const int zero = 0;
+  const QuietStdout quiet;
+  lib.set_handler(quiet_error_handler, nullptr);
+  std::thread caller([&] {
+    double value = 0.0;
+    while (!stop.load()) {
+      lib.rho_EC(nullptr, nullptr, nullptr, &zero, &value);
+      lib.tau_EC(nullptr, nullptr, nullptr, &zero, &value);
+    }
+  });
+  long installed_calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  for (long round = 0; elapsed() < std::chrono::milliseconds(500) ||
+                       (installed_calls == 0 && elapsed() < std::chrono::seconds(10));
+       ++round) {
+    auto* owned = static_cast<Owned*>(std::calloc(1, sizeof(Owned)));
+    new (owned) Owned{{1}, {0}};
+    if (round % 2 == 0) {
+      lib.set_handler(owned_error_handler, owned);
+      std::this_thread::yield();
+      lib.set_handler(quiet_error_handler, nullptr);
+    } else {
+      lib.set_console_handler(owned_console_handler, owned);
+      std::this_thread::yield();
+      lib.set_console_handler(nullptr, nullptr);
+    }
+    owned->alive.store(0);
+    installed_calls += owned->calls.load();
+    owned->~Owned();
+    std::free(owned);
+  }
+  stop.store(true);
+  caller.join();
+  lib.set_handler(nullptr, nullptr);
+  CHECK(late_calls.load() == 0);
+  CHECK(installed_calls > 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,5 +395,6 @@ int main(int argc, char** argv) {
   const std::set<std::string> console_lines = lines_of(reference_out);
   for (const Phase phase : {Phase::default_report, Phase::handler, Phase::swapping})
     run_phase(phase, work, expected, console_lines);
+  check_removal_is_final();
   return host_finish();
 }

@@ -49,11 +49,11 @@ grid <- c(0, 0.2, 0.4, 0.6, 1.0)
 interpolation_cases <- data.frame(
   u = c(0.5, 1, 1.34, 0.5, 1.34, 0),
   v = c(0.5, 1, 0.5, 1.34, 1.34, 0),
-  expected = c(1 / 3, 1, 0.5, 0.5, 1 / 3, 0))
+  expected = c(5 / 12, 1, 0.5, 0.5, 1 / 3, 0))
 check_equal(interpcop(grid, grid, 0:4, interpolation_cases$u, interpolation_cases$v),
             interpolation_cases$expected, "interpcop on the worked cases",
             tolerance = 1e-14)
-check_equal(interpcop(grid, grid, 0:4, c(-0.2, 0.5), c(0.5, 0.5)), c(NaN, 1 / 3),
+check_equal(interpcop(grid, grid, 0:4, c(-0.2, 0.5), c(0.5, 0.5)), c(NaN, 5 / 12),
             "a query outside the grid gives NaN and the next one is computed", tolerance = 1e-14)
 check_equal(interpcop(grid, grid, c(0, 9, 2, 3, 4), 0.5, 0.5), NaN,
             "a y_index outside the arrays gives NaN")

@@ -51,7 +51,7 @@ TEST(Interpcop, CasesOfTheFiveLineSample) {
   const struct {
     double u, v, expected;
   } cases[] = {
-      {0.5, 0.5, 1.0 / 3.0},    // interior; position 2 on the cell's upper lines is not examined
+      {0.5, 0.5, 5.0 / 12.0},   // interior; position 2, on the cell's upper lines, counts at c11
       {1.0, 1.0, 1.0},          // interior, all four counts 3
       {1.34, 0.5, 0.5},         // right edge: lo 1, up 2
       {0.5, 1.34, 0.5},         // top edge
@@ -83,7 +83,7 @@ TEST(Interpcop, QueriesOutsideTheGridAreReportedAndGetNaN) {
             "Problem in I and J: I -2147483648   J 1  "
             "Problem in I and J: I -2147483648   J 1  ");
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(std::isnan(run.out[k])) << k;
-  EXPECT_NEAR(run.out[5], 1.0 / 3.0, kTolerance);  // the next query goes on as usual
+  EXPECT_NEAR(run.out[5], 5.0 / 12.0, kTolerance);  // the next query goes on as usual
 }
 
 // A yIndex entry outside 0..K-1 spoils only the queries that read it.
@@ -92,13 +92,13 @@ TEST(Interpcop, BadIndexEntriesGiveNaNWhereTheyAreRead) {
     SCOPED_TRACE(bad);
     Grid g = five_lines();
     g.index[2] = bad;
-    const Result run = interpolate(g, {0.5, 0.8, 1.34, 0.8, 1.34}, {0.5, 0.5, 0.5, 1.34, 1.34});
+    const Result run = interpolate(g, {0.2, 0.5, 1.34, 0.8, 1.34}, {0.2, 0.5, 0.5, 1.34, 1.34});
     EXPECT_EQ(run.err, "");
-    EXPECT_NEAR(run.out[0], 1.0 / 3.0, kTolerance);  // only position 1 examined
-    EXPECT_TRUE(std::isnan(run.out[1]));             // interior, reaches position 2
-    EXPECT_TRUE(std::isnan(run.out[2]));             // right edge
-    EXPECT_FALSE(std::isnan(run.out[3]));            // top edge reads no yIndex
-    EXPECT_EQ(run.out[4], 1.0 / 3.0);                // corner reads nothing
+    EXPECT_NEAR(run.out[0], 0.12, kTolerance);  // I = J = 0: only position 1 examined
+    EXPECT_TRUE(std::isnan(run.out[1]));        // interior, reaches position 2
+    EXPECT_TRUE(std::isnan(run.out[2]));        // right edge
+    EXPECT_FALSE(std::isnan(run.out[3]));       // top edge reads no yIndex
+    EXPECT_EQ(run.out[4], 1.0 / 3.0);           // corner reads nothing
   }
 }
 
@@ -123,14 +123,14 @@ TEST(Interpcop, NoQueriesWriteNothing) {
   }
 }
 
-// A NaN grid line fails "y <= line" but passes its negation, so the point
-// counts in the row above: only c01 and c11 grow.
+// A NaN grid line fails "y <= line" but passes its negation, so the points
+// count in the row above: point 1 at c01 and c11, point 2 at c11 alone.
 TEST(Interpcop, NegatedTestsHoldForNaN) {
   Grid g = five_lines();
   g.y[1] = kNaN;
-  g.index[1] = 2;  // point 1 sits at (0.2, 0.4)
+  g.index[1] = 2;  // point 1 sits at (0.2, 0.4), point 2 at (0.4, 0.4)
   const Result run = interpolate(g, {0.5}, {0.5});
-  EXPECT_NEAR(run.out[0], 1.0 / 6.0, kTolerance);
+  EXPECT_NEAR(run.out[0], 0.25, kTolerance);
 }
 
 // With line I + 1 below line I, a point at or below line I still counts at
@@ -140,20 +140,22 @@ TEST(Interpcop, DescendingLinesFollowTheCountingTable) {
   g.x[2] = 0.1;
   g.y[2] = 0.1;
   const Result run = interpolate(g, {0.5, 1.34, 0.5}, {0.5, 0.5, 1.34});
-  EXPECT_NEAR(run.out[0], 1.0 / 3.0, kTolerance);  // interior: all four counts 1
+  EXPECT_NEAR(run.out[0], 2.0 / 3.0, kTolerance);  // interior: all four counts 2
   EXPECT_NEAR(run.out[1], 2.0 / 3.0, kTolerance);  // right edge: lo = up = 2
   EXPECT_NEAR(run.out[2], 2.0 / 3.0, kTolerance);  // top edge: lo = up = 2
 }
 
-// The bilinear interpolation of node values count / N, the counts taken by
-// brute force over the examined positions; edges and corner along one line.
-double bilinear_oracle(const Grid& g, double u, double v) {
+// The bilinear interpolation of node values count / N, each count taken by
+// brute force over sample positions 1..limit(I, J); edges and corner along
+// one line.
+template <class Limit>
+double bilinear_oracle(const Grid& g, double u, double v, Limit limit) {
   const int k = g.size();
   const double n = k - 2.0;
   const double h = 1.0 / n;
   const int i = static_cast<int>(std::floor(u * n));
   const int j = static_cast<int>(std::floor(v * n));
-  const int last = std::max(i, j);
+  const int last = limit(i, j);
   const auto count = [&](int p, int q) {  // p or q == -1: that coordinate is free
     int c = 0;
     for (int pos = 1; pos <= last; ++pos) {
@@ -170,6 +172,66 @@ double bilinear_oracle(const Grid& g, double u, double v) {
   if (j == k - 1) return (1 - t) * count(i, -1) + t * count(i + 1, -1);
   return (1 - t) * (1 - s) * count(i, j) + t * (1 - s) * count(i + 1, j) +
          (1 - t) * s * count(i, j + 1) + t * s * count(i + 1, j + 1);
+}
+
+// The true node counts: every sample point is looked at.
+double true_interpolation(const Grid& g, double u, double v) {
+  return bilinear_oracle(g, u, v, [&](int, int) { return g.size() - 1; });
+}
+
+// The count over the examined positions alone; with tied coordinates a point
+// beyond them can still lie on a node's lines.
+double examined_interpolation(const Grid& g, double u, double v) {
+  return bilinear_oracle(g, u, v,
+                         [&](int i, int j) { return std::min(std::max(i, j) + 1, g.size() - 1); });
+}
+
+// Grid lines 0..K-1 on both axes, the points at positions 1..K-1 given by
+// their second coordinates: point j is (j, second[j - 1]).
+Grid ordinal_grid(const std::vector<int>& second) {
+  Grid g{{0.0}, {0.0}, {0}};
+  for (std::size_t j = 0; j < second.size(); ++j) {
+    g.x.push_back(j + 1.0);
+    g.y.push_back(j + 1.0);
+    g.index.push_back(second[j]);
+  }
+  return g;
+}
+
+std::vector<int> identity(int points) {
+  std::vector<int> ranks(points);
+  std::iota(ranks.begin(), ranks.end(), 1);
+  return ranks;
+}
+
+// The point on a cell's upper lines belongs to its upper nodes: without it
+// the value jumps across node lines and depends on which variable is first.
+TEST(Interpcop, UpperNodesCountThePointOnTheirLines) {
+  const double just_below_one = 1.0 - 0x1p-53;
+  const struct {
+    std::vector<int> second;
+    double u, v, expected;
+  } cases[] = {
+      {identity(3), 0.75, 0.75, 0.625},  // nodes 0.5, 0.5, 0.5, 1
+      {identity(2), 1.0, 1.0, 1.0},      // K = 3: node (1, 1)
+      {identity(2), just_below_one, just_below_one, just_below_one * just_below_one},
+      {identity(101), 0.29, 0.29, 0.29},  // 0.29 * 100 rounds down to 28.999...
+      {identity(101), 0.57, 0.58, 0.57},
+      // x = (1, 2, 3), y = (2, 1, 3) with a last line above the sample, and
+      // the same sample with the variables swapped: the same table transposed.
+      {{2, 1, 3, 4}, 0.6, 0.4, 1.0 / 3.0},
+      {{2, 1, 3, 4}, 0.4, 0.6, 1.0 / 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "K " << c.second.size() + 1 << " (" << c.u << ", " << c.v << ")");
+    const Grid g = ordinal_grid(c.second);
+    const Result run = interpolate(g, {c.u}, {c.v});
+    EXPECT_EQ(run.err, "");
+    // The weights h(I + 1) - u cancel to a few ulp of u, scaled up by N = 100.
+    EXPECT_NEAR(run.out[0], c.expected, 1e-14);
+    EXPECT_NEAR(run.out[0], true_interpolation(g, c.u, c.v), 1e-14);
+  }
 }
 
 Grid random_sample(int points, bool ties, std::mt19937_64& random) {
@@ -203,16 +265,28 @@ TEST(Interpcop, EqualsBilinearInterpolationOfBruteForceCounts) {
       const Grid g = random_sample(points, ties, random);
       const double n = g.size() - 2.0;
       std::uniform_real_distribution<double> query(0.0, (g.size() - 1) / n + 0.999 / n);
-      std::vector<double> u(200), v(200);
-      for (std::size_t q = 0; q < u.size(); ++q) {
-        u[q] = query(random);
-        v[q] = query(random);
+      std::uniform_int_distribution<int> node(0, g.size() - 1);
+      std::vector<double> u, v;
+      for (int q = 0; q < 200; ++q) {
+        u.push_back(query(random));
+        v.push_back(query(random));
+      }
+      // On the nodes and just below them, where u * N rounds either way.
+      for (int q = 0; q < 100; ++q) {
+        const double on_u = node(random) / n, on_v = node(random) / n;
+        u.push_back(on_u);
+        v.push_back(on_v);
+        u.push_back(std::nextafter(on_u, 0.0));
+        v.push_back(std::nextafter(on_v, 0.0));
       }
       const Result run = interpolate(g, u, v);
       ASSERT_EQ(run.err, "");
       for (std::size_t q = 0; q < u.size(); ++q) {
-        ASSERT_NEAR(run.out[q], bilinear_oracle(g, u[q], v[q]), 1e-12)
-            << "points " << points << " query (" << u[q] << ", " << v[q] << ")";
+        SCOPED_TRACE(testing::Message() << "points " << points << " ties " << ties << " query ("
+                                        << u[q] << ", " << v[q] << ")");
+        const double expected =
+            ties ? examined_interpolation(g, u[q], v[q]) : true_interpolation(g, u[q], v[q]);
+        ASSERT_NEAR(run.out[q], expected, 1e-12);
       }
     }
   }

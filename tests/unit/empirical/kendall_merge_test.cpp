@@ -12,6 +12,7 @@
 
 namespace {
 
+using tarpo::empirical::increasing_pairs_in_place;
 using tarpo::empirical::kendall_score;
 using tarpo::empirical::kendall_score_pairwise;
 
@@ -39,6 +40,34 @@ TEST(KendallMerge, EqualsThePairwiseCountOnEveryShape) {
     for (const auto& ranks : shapes(n, random)) {
       SCOPED_TRACE(testing::Message() << "n " << n << " shape " << shape++);
       EXPECT_EQ(kendall_score(ranks.data(), n), kendall_score_pairwise(ranks.data(), n));
+    }
+  }
+}
+
+// The in-place merge that tau_EC falls back to without its two copies, with
+// spare buffers from none to larger than every run: each split, rotation and
+// one-pass merge, checked by the pair count and by the sorted result.
+TEST(KendallMerge, InPlaceMergeEqualsThePairwiseCountWithAnySpareBuffer) {
+  std::mt19937 random(11);
+  for (int n : {1, 2, 31, 33, 64, 97, 256, 257, 1000, 3001}) {
+    int shape = 0;
+    for (const auto& ranks : shapes(n, random)) {
+      const std::int64_t pairs = n * (n - 1LL) / 2;
+      const std::int64_t expected = (kendall_score_pairwise(ranks.data(), n) + pairs) / 2;
+      std::vector<int> sorted = ranks;
+      std::sort(sorted.begin(), sorted.end());
+      for (const std::size_t spare_size : {0, 1, 7, 32, 100, 4096}) {
+        SCOPED_TRACE(testing::Message()
+                     << "n " << n << " shape " << shape << " spare " << spare_size);
+        std::vector<int> values = ranks;
+        std::vector<int> spare(spare_size + 1, -1);  // a guard element at the end
+        const std::size_t size = values.size();
+        EXPECT_EQ(increasing_pairs_in_place(values.data(), size, spare.data(), spare_size),
+                  expected);
+        EXPECT_EQ(values, sorted);
+        EXPECT_EQ(spare.back(), -1);
+      }
+      ++shape;
     }
   }
 }
