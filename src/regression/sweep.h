@@ -115,9 +115,14 @@ template <class Kernel, class Points, int kDims>
   const double bandwidth = p.bandwidth;
   for (int i = 0; i < p.n_design; ++i) {
     const double* point = p.design + static_cast<std::size_t>(i) * kDims;
+    // The plain loop adds the first square to 0, which gives that square's
+    // bits: a square is never -0.
     Lanes squared[kVectors];
-    for (int v = 0; v < kVectors; ++v) squared[v] = Lanes{};
-    for (int k = 0; k < kDims; ++k) {
+    for (int v = 0; v < kVectors; ++v) {
+      const Lanes difference = point[0] - coords[0][v];
+      squared[v] = difference * difference;
+    }
+    for (int k = 1; k < kDims; ++k) {
       for (int v = 0; v < kVectors; ++v) {
         const Lanes difference = point[k] - coords[k][v];
         squared[v] += difference * difference;

@@ -10,11 +10,14 @@
 namespace tarpo::simd {
 namespace {
 
-// p * 2^n for whole n in [-1077, 1025]: 2^n in two normal factors, so that
-// only the last product rounds, and only when the result is subnormal or
-// overflows.
+// p * 2^n for whole n in [-1077, 1025], correctly rounded: 2^n in two normal
+// factors, so that only the last product rounds, and only when the result is
+// subnormal or overflows.  AVX-512 has the same operation as one instruction.
 template <class V>
 [[gnu::always_inline]] inline V times_power_of_two(V p, V n) {
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_scalef_pd(p, 0xff, p, n);  // see at_least
+#endif
   constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer in the low bits
   const V half = (n * 0.5 + kShifter) - kShifter;
   const V rest = n - half;
@@ -35,9 +38,8 @@ template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline V exp(V x) {
   const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
   // Outside [-746, 710] the result is 0 or infinity, and the clamp keeps the
-  // exponent arithmetic below in range.  A NaN passes both selects.
-  const V above_low = select<V>(x < -746.0, splat<V>(-746.0), x);
-  x = select<V>(x > 710.0, splat<V>(710.0), above_low);
+  // exponent arithmetic below in range.  A NaN passes it.
+  x = at_most(at_least(x, -746.0), 710.0);
   // Adding 1.5 * 2^52 rounds to an integer, which then sits in the low bits.
   constexpr double kShifter = 0x1.8p52;
   constexpr double kLog2e = 1.4426950408889634074;

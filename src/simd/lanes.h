@@ -73,12 +73,43 @@ template <class V>
   return reinterpret_cast<V>(reinterpret_cast<BitsOf<V>>(x) & 0x7fffffffffffffffu);
 }
 
+// Lane by lane `x < low ? low : x` and `x > high ? high : x`: a NaN lane
+// stays NaN.  The x86 instructions return their second operand when either is
+// NaN, hence the order.  The AVX-512 intrinsics are taken in their masked
+// forms throughout: the plain ones start from an undefined vector, which gcc
+// 12 reports as possibly uninitialised.
+template <class V>
+[[gnu::always_inline]] inline V at_least(V x, double low) {
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_max_pd(x, 0xff, splat<V>(low), x);
+#endif
+#if defined(__AVX__)
+  if constexpr (kWidthOf<V> == 4) return _mm256_max_pd(splat<V>(low), x);
+#endif
+#if defined(__SSE2__)
+  if constexpr (kWidthOf<V> == 2) return _mm_max_pd(splat<V>(low), x);
+#endif
+  return select<V>(x < low, splat<V>(low), x);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V at_most(V x, double high) {
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_min_pd(x, 0xff, splat<V>(high), x);
+#endif
+#if defined(__AVX__)
+  if constexpr (kWidthOf<V> == 4) return _mm256_min_pd(splat<V>(high), x);
+#endif
+#if defined(__SSE2__)
+  if constexpr (kWidthOf<V> == 2) return _mm_min_pd(splat<V>(high), x);
+#endif
+  return select<V>(x > high, splat<V>(high), x);
+}
+
 // Correctly rounded, like std::sqrt.
 template <class V>
 [[gnu::always_inline]] inline V sqrt(V x) {
 #if defined(__AVX512F__)
-  // The masked form: the plain one starts from an undefined vector, which
-  // gcc 12 reports as possibly uninitialised.
   if constexpr (kWidthOf<V> == 8) return _mm512_mask_sqrt_pd(x, 0xff, x);
 #endif
 #if defined(__AVX__)
