@@ -22,7 +22,7 @@ void fill_by_columns(common::Array2D<double>& points, const double* columns) {
   }
 }
 
-bool known_kernel(int code) { return code >= 1 && code <= 7; }
+bool known_kernel(int code) { return code >= TARPO_KERNEL_BOX && code <= TARPO_KERNEL_GAUSSIAN; }
 
 void regress(const double* design_points, const double* responses, const double* eval_points,
              double* estimates, int n_design, int n_dims, int n_eval, int kernel_code,

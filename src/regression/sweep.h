@@ -70,7 +70,9 @@ struct LaneBlock {
 // The same, read from the rows of the evaluation matrix, for when the block's
 // memory could not be had.
 struct LaneRows {
-  const double* rows[kBlock];
+  // Declared as aligned as the vectors that may fill it (see
+  // simd/array_math_body.h).
+  alignas(sizeof(Lanes)) const double* rows[kBlock];
   [[gnu::always_inline]] Lanes coordinate(int k, int vector) const {
     Lanes v;
     for (int l = 0; l < kWidth; ++l) v[l] = rows[vector * kWidth + l][k];
@@ -156,36 +158,33 @@ template <class Kernel, class Points>
   return s;
 }
 
-template <class Kernel, class Points>
-[[gnu::always_inline]] inline Sums accumulate(const RegressionProblem& p, const Points& points) {
-  switch (p.n_dims) {
-    case 1:
-      return accumulate_dims<Kernel, Points, 1>(p, points);
-    case 2:
-      return accumulate_dims<Kernel, Points, 2>(p, points);
-    case 3:
-      return accumulate_dims<Kernel, Points, 3>(p, points);
-    default:
-      return accumulate_any<Kernel>(p, points);
-  }
-}
-
-// The block's points: from the lane block where it is wide enough for a whole
+// The block's points.  Up to three coordinates are held in registers for the
+// whole walk, so they are read from the rows once; more are read again for
+// every design point, from the lane block where it is wide enough for a whole
 // block, else from the rows.
 template <class Kernel>
 [[gnu::always_inline]] inline Sums block_sums(const RegressionProblem& p, int first) {
   const std::size_t stride = static_cast<std::size_t>(p.n_eval < kLanes ? p.n_eval : kLanes);
-  if (p.lane_block != nullptr && stride >= static_cast<std::size_t>(kBlock)) {
+  if (p.n_dims > 3 && p.lane_block != nullptr && stride >= static_cast<std::size_t>(kBlock)) {
     for (int l = 0; l < kBlock; ++l) {
       const double* row = eval_row(p, lane_point(p, first, l));
       for (int k = 0; k < p.n_dims; ++k)
         p.lane_block[static_cast<std::size_t>(k) * stride + l] = row[k];
     }
-    return accumulate<Kernel>(p, LaneBlock{p.lane_block, stride});
+    return accumulate_any<Kernel>(p, LaneBlock{p.lane_block, stride});
   }
   LaneRows rows;
   for (int l = 0; l < kBlock; ++l) rows.rows[l] = eval_row(p, lane_point(p, first, l));
-  return accumulate<Kernel>(p, rows);
+  switch (p.n_dims) {
+    case 1:
+      return accumulate_dims<Kernel, LaneRows, 1>(p, rows);
+    case 2:
+      return accumulate_dims<Kernel, LaneRows, 2>(p, rows);
+    case 3:
+      return accumulate_dims<Kernel, LaneRows, 3>(p, rows);
+    default:
+      return accumulate_any<Kernel>(p, rows);
+  }
 }
 
 // Estimates are stored in ascending order; the first zero weight sum stops the

@@ -19,11 +19,13 @@ void apply(const double* x, double* y, std::size_t n) {
   std::size_t i = 0;
   for (; i + kWidth <= n; i += kWidth) store(y + i, kFunction(load<Lanes>(x + i)));
   if (i == n) return;
-  // The last, partial vector through a padded copy.
-  double in[kWidth] = {};
-  double out[kWidth];
+  // The last, partial vector, padded with zeros.  It is held in vectors, not
+  // arrays of doubles: a vector's alignment is declared, and so honoured by
+  // every stack frame, the sanitizers' fake frames included; an array's is
+  // raised by the compiler at will, which those frames need not give.
+  Lanes in{};
   for (std::size_t l = 0; i + l < n; ++l) in[l] = x[i + l];
-  store(out, kFunction(load<Lanes>(in)));
+  const Lanes out = kFunction(in);
   for (std::size_t l = 0; i + l < n; ++l) y[i + l] = out[l];
 }
 

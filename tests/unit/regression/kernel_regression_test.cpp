@@ -228,31 +228,32 @@ TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
 }
 
 // Without memory for the lane block the points are read from their rows: the
-// same bits.
+// same bits.  Up to three coordinates are always read from the rows.
 TEST(KernelRegression, RowPathEqualsLaneBlockPath) {
   std::mt19937 random(3);
   const int n_design = 50;
-  const int n_dims = 3;
-  const int n_eval = 13;
-  std::vector<double> design(n_design * n_dims);
-  std::vector<double> eval(n_eval * n_dims);
-  std::vector<double> responses(n_design);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (double& v : design) v = unit(random);
-  for (double& v : eval) v = unit(random);
-  for (double& v : responses) v = unit(random);
-  std::vector<double> lanes(tarpo::regression::kLanes * n_dims);
-  for (int code = 1; code <= 7; ++code) {
-    std::vector<double> with_block(n_eval);
-    std::vector<double> with_rows(n_eval);
-    tarpo::regression::RegressionProblem p{
-        design.data(), responses.data(), eval.data(), with_block.data(), n_design,
-        n_dims,        n_eval,           2.0,         lanes.data()};
-    tarpo::regression::nadaraya_watson(code, p);
-    p.estimates = with_rows.data();
-    p.lane_block = nullptr;
-    tarpo::regression::nadaraya_watson(code, p);
-    for (int j = 0; j < n_eval; ++j) EXPECT_TRUE(same_bits_or_nan(with_block[j], with_rows[j]));
+  for (int n_dims : {3, 5}) {
+    const int n_eval = 21;
+    std::vector<double> design(n_design * n_dims);
+    std::vector<double> eval(n_eval * n_dims);
+    std::vector<double> responses(n_design);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (double& v : design) v = unit(random);
+    for (double& v : eval) v = unit(random);
+    for (double& v : responses) v = unit(random);
+    std::vector<double> lanes(tarpo::regression::kLanes * n_dims);
+    for (int code = 1; code <= 7; ++code) {
+      std::vector<double> with_block(n_eval);
+      std::vector<double> with_rows(n_eval);
+      tarpo::regression::RegressionProblem p{
+          design.data(), responses.data(), eval.data(), with_block.data(), n_design,
+          n_dims,        n_eval,           2.0,         lanes.data()};
+      tarpo::regression::nadaraya_watson(code, p);
+      p.estimates = with_rows.data();
+      p.lane_block = nullptr;
+      tarpo::regression::nadaraya_watson(code, p);
+      for (int j = 0; j < n_eval; ++j) EXPECT_TRUE(same_bits_or_nan(with_block[j], with_rows[j]));
+    }
   }
 }
 
