@@ -1,6 +1,7 @@
 // kreg's Nadaraya-Watson sweep against the plain in-order loop it must equal:
 // every kernel at nDims 1, 3 and 8 with nDesign = nEval = 10^4, and growth in
-// the number of points at nDims 3; pairs per second as the rate.
+// the number of points at nDims 3, and each instruction-set variant by
+// itself; pairs per second as the rate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "common/array2d.h"
 #include "common/array_error.h"
+#include "common/cpu_features.h"
 #include "regression/kernel_catalogue.h"
 #include "regression/nadaraya_watson.h"
 #include "tarpo.h"
@@ -152,6 +154,35 @@ void BM_KregSweep(benchmark::State& state) {
   set_rate(state, d);
 }
 
+// Each variant of the sweep by itself (0 baseline, 1 AVX2+FMA, 2 AVX-512),
+// where the processor runs it: what the dispatcher gains on this processor.
+void BM_KregSweepVariant(benchmark::State& state) {
+  using tarpo::common::VectorTarget;
+  const int code = static_cast<int>(state.range(2));
+  const auto target = static_cast<VectorTarget>(state.range(3));
+  if (!tarpo::common::processor_runs(target)) {
+    state.SkipWithError("this processor does not run the variant");
+    return;
+  }
+  void (*sweep)(int, const tarpo::regression::RegressionProblem&) =
+      tarpo::regression::baseline::sweep;
+#if defined(__x86_64__)
+  if (target == VectorTarget::kAvx2) sweep = tarpo::regression::avx2::sweep;
+  if (target == VectorTarget::kAvx512) sweep = tarpo::regression::avx512::sweep;
+#endif
+  Data& d = data(state);
+  std::unique_ptr<double[]> lanes(
+      new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
+  const tarpo::regression::RegressionProblem problem{
+      d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
+      d.dims,          d.points,           bandwidth_for(code), lanes.get()};
+  for (auto _ : state) {
+    sweep(code, problem);
+    benchmark::DoNotOptimize(d.estimates.data());
+  }
+  set_rate(state, d);
+}
+
 // Every kernel at nDims 1, 3 and 8; then growth in the number of points.
 void kernels_and_dims(benchmark::internal::Benchmark* b) {
   b->ArgNames({"dims", "n", "kernel"});
@@ -166,6 +197,10 @@ BENCHMARK(BM_KregInlinedLoop)
     ->ArgsProduct({{3}, {10000}, {4, 7}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KregSweep)->Apply(kernels_and_dims);
+BENCHMARK(BM_KregSweepVariant)
+    ->ArgNames({"dims", "n", "kernel", "target"})
+    ->ArgsProduct({{3}, {10000}, {2, 4, 7}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,9 +4,15 @@
 // prefix of the evaluation points, and each agrees with the weighted mean
 // taken point by point with the exported kernels (bit for bit for kernels 1
 // and 3 to 6; kernels 2 and 7 may evaluate their cosine and exponential by
-// their own means).
+// their own means).  Every instruction-set variant of the sweep that the
+// processor runs is then called directly and held to the same rules, so that
+// the fuzzer reaches each of them, not only the one kreg picks here.
 #include <cfloat>
+#include <vector>
 
+#include "../src/common/array_error.h"
+#include "../src/common/cpu_features.h"
+#include "../src/regression/nadaraya_watson.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -67,6 +73,84 @@ void compare_approximate(int code, double got, bool failed, const Plain& plain, 
                 "kreg with kernel 2 or 7 agrees with the plain mean within rounding");
 }
 
+// Each written estimate against the plain weighted mean, up to the first
+// failure, which must fall exactly at a zero weight sum.
+void check_estimates(const double* estimates, const double* design, const double* responses,
+                     const double* evaluation, int n_design, int n_dims, int n_eval, int code,
+                     double bandwidth) {
+  for (int j = 0; j < n_eval; ++j) {
+    const Plain plain =
+        plain_estimate(design, responses, evaluation, n_design, n_dims, n_eval, j, code, bandwidth);
+    const bool failed = fuzz::is_unwritten(estimates[j]);
+    if (code == 2 || code == 7) {
+      compare_approximate(code, estimates[j], failed, plain, n_design);
+      if (failed) break;
+      continue;
+    }
+    fuzz::require(failed == (plain.weight_sum == 0), "kreg fails exactly at a zero weight sum");
+    if (failed) break;
+    fuzz::require(fuzz::same_bits(estimates[j], plain.estimate) ||
+                      (std::isnan(estimates[j]) && std::isnan(plain.estimate)),
+                  "kreg agrees with the plain weighted mean");
+  }
+}
+
+// The variants on row-major copies of the points; a zero weight sum ends a
+// sweep with the failure kreg reports.
+void check_variants(const double* design, const double* responses, const double* evaluation,
+                    int n_design, int n_dims, int n_eval, int code, double bandwidth) {
+  if (n_eval <= 0) return;  // kreg returns before any sweep
+  using tarpo::common::VectorTarget;
+  using Sweep = void (*)(int, const tarpo::regression::RegressionProblem&);
+  const struct {
+    VectorTarget target;
+    Sweep sweep;
+  } variants[] = {
+    {VectorTarget::kBaseline, tarpo::regression::baseline::sweep},
+#if defined(__x86_64__)
+    {VectorTarget::kAvx2, tarpo::regression::avx2::sweep},
+    {VectorTarget::kAvx512, tarpo::regression::avx512::sweep},
+#endif
+  };
+  const auto rows = [&](const double* columns, int n) {
+    std::vector<double> out(static_cast<std::size_t>(n) * n_dims);
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < n_dims; ++k) {
+        out[static_cast<std::size_t>(i) * n_dims + k] =
+            columns[static_cast<std::size_t>(k) * n + i];
+      }
+    }
+    return out;
+  };
+  const std::vector<double> design_rows = rows(design, std::max(n_design, 0));
+  const std::vector<double> eval_rows = rows(evaluation, n_eval);
+  std::vector<double> lanes(tarpo::regression::lane_block_elements(n_eval, n_dims));
+  std::vector<double> estimates(static_cast<std::size_t>(n_eval));
+  for (const auto& variant : variants) {
+    if (!tarpo::common::processor_runs(variant.target)) continue;
+    for (bool with_block : {true, false}) {
+      for (double& value : estimates) value = fuzz::unwritten();
+      const tarpo::regression::RegressionProblem problem{
+          design_rows.data(),
+          responses,
+          eval_rows.data(),
+          estimates.data(),
+          n_design,
+          n_dims,
+          n_eval,
+          bandwidth,
+          with_block && !lanes.empty() ? lanes.data() : nullptr};
+      try {
+        variant.sweep(code, problem);
+      } catch (const Array_error& failure) {
+        fuzz::require(failure.message() == kDivision, "a variant fails only by a zero weight sum");
+      }
+      check_estimates(estimates.data(), design, responses, evaluation, n_design, n_dims, n_eval,
+                      code, bandwidth);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,20 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(written, "a call without failure writes every estimate");
   if (untouched) return 0;
 
-  for (int j = 0; j < n_eval; ++j) {
-    const Plain plain = plain_estimate(design.data(), responses.data(), evaluation.data(), n_design,
-                                       n_dims, n_eval, j, code, bandwidth);
-    const bool failed = fuzz::is_unwritten(estimates[j]);
-    if (code == 2 || code == 7) {
-      compare_approximate(code, estimates[j], failed, plain, n_design);
-      if (failed) break;
-      continue;
-    }
-    fuzz::require(failed == (plain.weight_sum == 0), "kreg fails exactly at a zero weight sum");
-    if (failed) break;
-    fuzz::require(fuzz::same_bits(estimates[j], plain.estimate) ||
-                      (std::isnan(estimates[j]) && std::isnan(plain.estimate)),
-                  "kreg agrees with the plain weighted mean");
-  }
+  check_estimates(estimates.data(), design.data(), responses.data(), evaluation.data(), n_design,
+                  n_dims, n_eval, code, bandwidth);
+  check_variants(design.data(), responses.data(), evaluation.data(), n_design, n_dims, n_eval, code,
+                 bandwidth);
   return 0;
 }

@@ -233,10 +233,17 @@ TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const 
  * stay); a scratch matrix that is too large or of negative size gives
  * "out of memory" (after the bandwidth line, before anything is written).
  * Precision: kernels 1 and 3 to 6 give the bits of the plain loop (sums over
- * the design points in ascending order, a true division by the bandwidth);
- * kernels 2 and 7 compute their weights by a vectorised cosine and
- * exponential within 2 ulp of the correctly rounded ones, so their estimates
- * agree with the plain loop to a few ulp. */
+ * the design points in ascending order, a true division by the bandwidth) on
+ * every processor; kernels 2 and 7 compute each weight by a vectorised cosine
+ * or exponential within 2 ulp of the correctly rounded value (fused
+ * multiply-adds where the processor has them), so each weight is within 4 ulp
+ * of kernel2's or kernel7's.  An estimate then differs from the plain loop's
+ * by at most (8 + n) * 2^-52 * S / W + n * 2^-1071 * Y / W, with n = nDesign,
+ * W = sum(w), S = sum(w |y|) and Y = max |y|: a few ulp while the weights are
+ * normal, and up to hundreds or thousands of ulp when they are subnormal
+ * (below 2.2e-308), whose ulp is 2^-1074 whatever their size.  For the same
+ * reason a weight sum within a few multiples of 2^-1074 of zero may be zero
+ * on one side only, so the division-by-zero failure there may differ. */
 TARPO_API void kreg(const double* designPoints, const double* responses, const double* evalPoints,
                     double* estimates, const int* nDesign, const int* nDims, const int* nEval,
                     const int* kernelCode, const double* bandwidth);

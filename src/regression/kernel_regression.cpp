@@ -1,5 +1,6 @@
 // kreg: the host's entry into kernel regression.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -21,7 +22,7 @@ void fill_by_columns(common::Array2D<double>& points, const double* columns) {
   }
 }
 
-bool known_kernel(int code) { return code >= 1 && code <= 7; }
+bool known_kernel(int code) { return code >= TARPO_KERNEL_BOX && code <= TARPO_KERNEL_GAUSSIAN; }
 
 void regress(const double* design_points, const double* responses, const double* eval_points,
              double* estimates, int n_design, int n_dims, int n_eval, int kernel_code,
@@ -38,14 +39,26 @@ void regress(const double* design_points, const double* responses, const double*
   if (n_eval <= 0) return;
   // A few points' coordinates side by side; without the memory for them they
   // are read from the evaluation matrix's rows, with the same results.
-  std::unique_ptr<double[]> lane_block(new (
-      std::nothrow) double[static_cast<std::size_t>(kLanes) * static_cast<std::size_t>(n_dims)]);
+  const std::size_t lane_elements = lane_block_elements(n_eval, n_dims);
+  std::unique_ptr<double[]> lane_block(lane_elements > 0 ? new (std::nothrow) double[lane_elements]
+                                                         : nullptr);
   const RegressionProblem problem{design.data(), responses, eval.data(), estimates,       n_design,
                                   n_dims,        n_eval,    bandwidth,   lane_block.get()};
   nadaraya_watson(kernel_code, problem);
 }
 
 }  // namespace
+
+std::size_t lane_block_elements(int n_eval, int n_dims) {
+  const std::int64_t lanes = n_eval < kLanes ? n_eval : kLanes;
+  const std::int64_t count = lanes * n_dims;
+  // The block is scratch like the matrices and held to their limit; past it
+  // the rows are read instead, so it is no failure.
+  constexpr auto kLimit = common::kMaxScratchBytes / static_cast<std::int64_t>(sizeof(double));
+  if (lanes <= 0 || n_dims <= 0 || count > kLimit) return 0;
+  return static_cast<std::size_t>(count);
+}
+
 }  // namespace tarpo::regression
 
 extern "C" void kreg(const double* designPoints, const double* responses, const double* evalPoints,

@@ -3,10 +3,12 @@
 #ifndef TARPO_REGRESSION_NADARAYA_WATSON_H
 #define TARPO_REGRESSION_NADARAYA_WATSON_H
 
+#include <cstddef>
+
 namespace tarpo::regression {
 
-// Evaluation points handled side by side.
-inline constexpr int kLanes = 8;
+// The most evaluation points any variant of the sweep handles side by side.
+inline constexpr int kLanes = 16;
 
 // Design and evaluation points one row per point, coordinates side by side.
 struct RegressionProblem {
@@ -18,30 +20,36 @@ struct RegressionProblem {
   int n_dims;
   int n_eval;
   double bandwidth;
-  // kLanes x n_dims doubles for the coordinates of one block of evaluation
-  // points, or null: then each block's coordinates are read from eval's rows.
+  // lane_block_elements(n_eval, n_dims) doubles for the coordinates of one
+  // block of evaluation points, or null: then each block's coordinates are
+  // read from eval's rows, with the same results.
   double* lane_block;
 };
 
+// Doubles in the lane block: min(kLanes, n_eval) points' coordinates, or 0
+// when that would pass the storage limit of the scratch matrices.
+std::size_t lane_block_elements(int n_eval, int n_dims);
+
 // Writes estimates[0..n_eval) in order with the kernel of `kernel_code`
-// (1 to 7; the caller has rejected any other).  A zero weight sum at point j
-// fails with the division-by-zero message after estimates[0..j) are written.
+// (1 to 7; the caller has rejected any other), by the widest variant the
+// processor runs.  A zero weight sum at point j fails with the
+// division-by-zero message after estimates[0..j) are written.
 void nadaraya_watson(int kernel_code, const RegressionProblem& problem);
 
-// The same, never with the fused-multiply-add exponential: what processors
-// without it run.
-void nadaraya_watson_portable(int kernel_code, const RegressionProblem& problem);
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARPO_FUSED_GAUSSIAN 1
-// Whether the processor has AVX2 and fused multiply-add.
-bool fused_multiply_add_available();
-// The Gaussian sweep with an exponential built on fused multiply-adds; the
-// distances and the sums keep the arithmetic of the plain loop.  Only where
-// fused_multiply_add_available().
-void sweep_gaussian_fused(const RegressionProblem& problem);
-// exp(x[l]) for kLanes arguments by the same exponential, for its tests.
-void exp_fused(const double* x, double* result);
+// The variants, one per instruction set, each callable where the processor
+// runs it (common::processor_runs).  Kernels 1 and 3 to 6 give the same bits
+// in all; kernels 2 and 7 take the cosine and exponential of simd/, fused
+// where the set has FMA.
+namespace baseline {
+void sweep(int kernel_code, const RegressionProblem& problem);
+}
+#if defined(__x86_64__)
+namespace avx2 {
+void sweep(int kernel_code, const RegressionProblem& problem);
+}
+namespace avx512 {
+void sweep(int kernel_code, const RegressionProblem& problem);
+}
 #endif
 
 }  // namespace tarpo::regression

@@ -1,96 +1,79 @@
-// The sweeps of kreg over the evaluation points, for the translation units
-// that instantiate them.  Everything is in an anonymous namespace: each unit,
-// built for its own instruction set, keeps its own copy.
+// The sweeps of kreg over the evaluation points, for the units that build them
+// for one instruction set each (sweep_*.cpp).  Everything is in an anonymous
+// namespace: each unit keeps its own copy.
 #ifndef TARPO_REGRESSION_SWEEP_H
 #define TARPO_REGRESSION_SWEEP_H
 
-#include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "common/array_error.h"
 #include "common/messages.h"
 #include "regression/kernel_catalogue.h"
 #include "regression/nadaraya_watson.h"
+#include "simd/cos.h"
+#include "simd/exp.h"
 #include "simd/lanes.h"
+#include "tarpo.h"
 
 namespace tarpo::regression {
 namespace {
 
-[[gnu::always_inline]] inline Lanes lane_abs(Lanes x) {
-  return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(x) & 0x7fffffffffffffffu);
+using simd::LaneMask;
+using simd::Lanes;
+inline constexpr int kWidth = simd::kNativeWidth;
+
+// Vectors of evaluation points per block: enough independent sums to hide the
+// latency of the additions, few enough that the sums stay in registers (16
+// vector registers below AVX-512, 32 with it).
+#if defined(__AVX512F__) || defined(__AVX__)
+inline constexpr int kVectors = 2;
+#else
+inline constexpr int kVectors = 4;
+#endif
+inline constexpr int kBlock = kVectors * kWidth;
+static_assert(kBlock <= kLanes);
+
+// The kernels' operations on lanes.  Only the cosine and the exponential may
+// fuse: the contract of kernels 2 and 7 is an ulp bound, that of the others
+// the plain loop's bits.
+struct LaneMath {
+  [[gnu::always_inline]] static Lanes select(LaneMask test, Lanes yes, Lanes no) {
+    return simd::select<Lanes>(test, yes, no);
+  }
+  [[gnu::always_inline]] static Lanes abs(Lanes x) { return simd::abs(x); }
+  [[gnu::always_inline]] static Lanes exp(Lanes x) { return simd::exp<simd::NativeMultiplyAdd>(x); }
+  [[gnu::always_inline]] static Lanes cos(Lanes x) {
+    return simd::cos_quarter<simd::NativeMultiplyAdd>(x);
+  }
+};
+
+const double* eval_row(const RegressionProblem& p, int j) {
+  return p.eval + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.n_dims);
 }
 
-// Each kernel as the sweep sees it: which distance it takes, and its weight in
-// every lane, with the arithmetic of kernel_catalogue.h.
-struct Box {
-  static constexpr bool kSquared = false;
-  static Lanes weight(Lanes q) { return select((q > 0.0) & (q < 1.0), splat(0.5), splat(0.0)); }
-};
-struct Cosine {
-  static constexpr bool kSquared = false;
-  // The product rounds once, as in the scalar kernel; NaN fails the test.
-  static Lanes weight(Lanes q) {
-    return select((q > 0.0) & (q < 1.0), cos_approx(1.570796325 * q), splat(0.0));
-  }
-};
-struct Triangular {
-  static constexpr bool kSquared = false;
-  static Lanes weight(Lanes q) {
-    return select((q > 0.0) & (q < 1.0), 1.0 - lane_abs(q), splat(0.0));
-  }
-};
-struct Epanechnikov {
-  static constexpr bool kSquared = true;
-  static Lanes weight(Lanes q) { return select(q < 1.0, 1.0 - q, splat(0.0)); }
-};
-struct Biweight {
-  static constexpr bool kSquared = true;
-  static Lanes weight(Lanes q) {
-    const Lanes s = 1.0 - q;
-    return select(q < 1.0, s * s, splat(0.0));
-  }
-};
-struct Triweight {
-  static constexpr bool kSquared = true;
-  static Lanes weight(Lanes q) {
-    const Lanes s = 1.0 - q;
-    return select(q < 1.0, s * s * s, splat(0.0));
-  }
-};
-// The exponential comes from `Exp`: exp_approx by default, a fused
-// multiply-add form where the processor has one.
-template <class Exp>
-struct GaussianWith {
-  static constexpr bool kSquared = true;
-  static Lanes weight(Lanes q) { return Exp::apply(-0.5 * q); }
-};
-struct PlainExp {
-  static Lanes apply(Lanes x) { return exp_approx(x); }
-};
-using Gaussian = GaussianWith<PlainExp>;
-
-[[gnu::always_inline]] inline Lanes lane_sqrt(Lanes x) {
-  for (int l = 0; l < kWidth; ++l) x[l] = std::sqrt(x[l]);
-  return x;
+// Lanes past the last evaluation point repeat it; they are never stored.
+int lane_point(const RegressionProblem& p, int first, int lane) {
+  return first + lane < p.n_eval ? first + lane : p.n_eval - 1;
 }
 
-// The coordinates of kLanes evaluation points, copied coordinate after
-// coordinate so that coordinate k of all of them is one load.
+// The coordinates of a block's points, copied coordinate after coordinate
+// (kreg's lane block, `stride` points wide) so that coordinate k of a vector
+// of them is one load.
 struct LaneBlock {
   const double* coords;
-  Lanes coordinate(int k, int vector) const {
-    Lanes v;
-    std::memcpy(&v, coords + static_cast<std::size_t>(k) * kLanes + vector * kWidth, sizeof v);
-    return v;
+  std::size_t stride;
+  [[gnu::always_inline]] Lanes coordinate(int k, int vector) const {
+    return simd::load<Lanes>(coords + static_cast<std::size_t>(k) * stride + vector * kWidth);
   }
 };
 
 // The same, read from the rows of the evaluation matrix, for when the block's
 // memory could not be had.
 struct LaneRows {
-  const double* rows[kLanes];
-  Lanes coordinate(int k, int vector) const {
+  // Declared as aligned as the vectors that may fill it (see
+  // simd/array_math_body.h).
+  alignas(sizeof(Lanes)) const double* rows[kBlock];
+  [[gnu::always_inline]] Lanes coordinate(int k, int vector) const {
     Lanes v;
     for (int l = 0; l < kWidth; ++l) v[l] = rows[vector * kWidth + l][k];
     return v;
@@ -106,98 +89,136 @@ struct Sums {
   }
 };
 
-// The running sums of kLanes evaluation points.  Every lane adds its terms over
-// the design points in ascending order, each with the operations of the plain
+// What one design point adds to every lane, with the operations of the plain
 // loop: squared differences summed over k in order, the square root for
 // kernels 1 to 3, a true division by the bandwidth.
+template <class Kernel>
+[[gnu::always_inline]] inline void add_design_point(const Lanes (&squared)[kVectors],
+                                                    double response, double bandwidth, Sums& s) {
+  for (int v = 0; v < kVectors; ++v) {
+    const Lanes distance = Kernel::kSquared ? squared[v] : simd::sqrt(squared[v]);
+    const Lanes weight = Kernel::weight(distance / bandwidth);
+    s.weighted_responses[v] += weight * response;
+    s.weights[v] += weight;
+  }
+}
+
+// The running sums of a block of points over the design points in ascending
+// order, for kDims coordinates, held in registers for the whole walk.
 template <class Kernel, class Points, int kDims>
 [[gnu::always_inline]] inline Sums accumulate_dims(const RegressionProblem& p,
                                                    const Points& points) {
-  Lanes weights[kVectors];
-  Lanes weighted_responses[kVectors];
-  for (int v = 0; v < kVectors; ++v) weights[v] = weighted_responses[v] = splat(0.0);
-  const int n_dims = kDims > 0 ? kDims : p.n_dims;
+  Lanes coords[kDims][kVectors];
+  for (int k = 0; k < kDims; ++k) {
+    for (int v = 0; v < kVectors; ++v) coords[k][v] = points.coordinate(k, v);
+  }
+  Sums s;
+  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
+  const double bandwidth = p.bandwidth;
+  for (int i = 0; i < p.n_design; ++i) {
+    const double* point = p.design + static_cast<std::size_t>(i) * kDims;
+    // The plain loop adds the first square to 0, which gives that square's
+    // bits: a square is never -0.
+    Lanes squared[kVectors];
+    for (int v = 0; v < kVectors; ++v) {
+      const Lanes difference = point[0] - coords[0][v];
+      squared[v] = difference * difference;
+    }
+    for (int k = 1; k < kDims; ++k) {
+      for (int v = 0; v < kVectors; ++v) {
+        const Lanes difference = point[k] - coords[k][v];
+        squared[v] += difference * difference;
+      }
+    }
+    add_design_point<Kernel>(squared, p.responses[i], bandwidth, s);
+  }
+  return s;
+}
+
+// The same for any number of coordinates, read from the block or the rows.
+template <class Kernel, class Points>
+[[gnu::always_inline]] inline Sums accumulate_any(const RegressionProblem& p,
+                                                  const Points& points) {
+  Sums s;
+  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
+  const int n_dims = p.n_dims;
   const double bandwidth = p.bandwidth;
   for (int i = 0; i < p.n_design; ++i) {
     const double* point = p.design + static_cast<std::size_t>(i) * static_cast<std::size_t>(n_dims);
     Lanes squared[kVectors];
-    for (int v = 0; v < kVectors; ++v) squared[v] = splat(0.0);
+    for (int v = 0; v < kVectors; ++v) squared[v] = Lanes{};
     for (int k = 0; k < n_dims; ++k) {
-      const double coordinate = point[k];
       for (int v = 0; v < kVectors; ++v) {
-        const Lanes difference = coordinate - points.coordinate(k, v);
+        const Lanes difference = point[k] - points.coordinate(k, v);
         squared[v] += difference * difference;
       }
     }
-    const double response = p.responses[i];
-    for (int v = 0; v < kVectors; ++v) {
-      const Lanes distance = Kernel::kSquared ? squared[v] : lane_sqrt(squared[v]);
-      const Lanes weight = Kernel::weight(distance / bandwidth);
-      weighted_responses[v] += weight * response;
-      weights[v] += weight;
-    }
+    add_design_point<Kernel>(squared, p.responses[i], bandwidth, s);
   }
-  Sums sums;
-  for (int v = 0; v < kVectors; ++v) {
-    sums.weights[v] = weights[v];
-    sums.weighted_responses[v] = weighted_responses[v];
-  }
-  return sums;
+  return s;
 }
 
-// Small numbers of coordinates get their own loops, unrolled over k.
-template <class Kernel, class Points>
-[[gnu::always_inline]] inline Sums accumulate(const RegressionProblem& p, const Points& points) {
-  switch (p.n_dims) {
-    case 1:
-      return accumulate_dims<Kernel, Points, 1>(p, points);
-    case 2:
-      return accumulate_dims<Kernel, Points, 2>(p, points);
-    case 3:
-      return accumulate_dims<Kernel, Points, 3>(p, points);
-    default:
-      return accumulate_dims<Kernel, Points, 0>(p, points);
-  }
-}
-
-const double* eval_row(const RegressionProblem& p, int j) {
-  return p.eval + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.n_dims);
-}
-
-// Lanes past the last evaluation point repeat it; they are never stored.
-int lane_point(const RegressionProblem& p, int first, int lane) {
-  return first + lane < p.n_eval ? first + lane : p.n_eval - 1;
-}
-
-void load_lanes(const RegressionProblem& p, int first, double* block) {
-  for (int l = 0; l < kLanes; ++l) {
-    const double* row = eval_row(p, lane_point(p, first, l));
-    for (int k = 0; k < p.n_dims; ++k) block[static_cast<std::size_t>(k) * kLanes + l] = row[k];
-  }
-}
-
+// The block's points.  Up to three coordinates are held in registers for the
+// whole walk, so they are read from the rows once; more are read again for
+// every design point, from the lane block where it is wide enough for a whole
+// block, else from the rows.
 template <class Kernel>
 [[gnu::always_inline]] inline Sums block_sums(const RegressionProblem& p, int first) {
-  if (p.lane_block != nullptr) {
-    load_lanes(p, first, p.lane_block);
-    return accumulate<Kernel>(p, LaneBlock{p.lane_block});
+  const std::size_t stride = static_cast<std::size_t>(p.n_eval < kLanes ? p.n_eval : kLanes);
+  if (p.n_dims > 3 && p.lane_block != nullptr && stride >= static_cast<std::size_t>(kBlock)) {
+    for (int l = 0; l < kBlock; ++l) {
+      const double* row = eval_row(p, lane_point(p, first, l));
+      for (int k = 0; k < p.n_dims; ++k)
+        p.lane_block[static_cast<std::size_t>(k) * stride + l] = row[k];
+    }
+    return accumulate_any<Kernel>(p, LaneBlock{p.lane_block, stride});
   }
   LaneRows rows;
-  for (int l = 0; l < kLanes; ++l) rows.rows[l] = eval_row(p, lane_point(p, first, l));
-  return accumulate<Kernel>(p, rows);
+  for (int l = 0; l < kBlock; ++l) rows.rows[l] = eval_row(p, lane_point(p, first, l));
+  switch (p.n_dims) {
+    case 1:
+      return accumulate_dims<Kernel, LaneRows, 1>(p, rows);
+    case 2:
+      return accumulate_dims<Kernel, LaneRows, 2>(p, rows);
+    case 3:
+      return accumulate_dims<Kernel, LaneRows, 3>(p, rows);
+    default:
+      return accumulate_any<Kernel>(p, rows);
+  }
 }
 
 // Estimates are stored in ascending order; the first zero weight sum stops the
 // sweep with the estimates before it written.
 template <class Kernel>
-[[gnu::always_inline]] inline void sweep(const RegressionProblem& p) {
-  for (int first = 0; first < p.n_eval; first += kLanes) {
+void sweep(const RegressionProblem& p) {
+  for (int first = 0; first < p.n_eval; first += kBlock) {
     const Sums sums = block_sums<Kernel>(p, first);
-    const int count = p.n_eval - first < kLanes ? p.n_eval - first : kLanes;
+    const int count = p.n_eval - first < kBlock ? p.n_eval - first : kBlock;
     for (int l = 0; l < count; ++l) {
       if (sums.weight(l) == 0.0) common::fail(common::messages::kDivisionByZero);
       p.estimates[first + l] = sums.weighted_response(l) / sums.weight(l);
     }
+  }
+}
+
+void sweep_kernel(int kernel_code, const RegressionProblem& p) {
+  switch (kernel_code) {
+    case TARPO_KERNEL_BOX:
+      return sweep<Box<LaneMath>>(p);
+    case TARPO_KERNEL_COSINE:
+      return sweep<Cosine<LaneMath>>(p);
+    case TARPO_KERNEL_TRIANGULAR:
+      return sweep<Triangular<LaneMath>>(p);
+    case TARPO_KERNEL_EPANECHNIKOV:
+      return sweep<Epanechnikov<LaneMath>>(p);
+    case TARPO_KERNEL_BIWEIGHT:
+      return sweep<Biweight<LaneMath>>(p);
+    case TARPO_KERNEL_TRIWEIGHT:
+      return sweep<Triweight<LaneMath>>(p);
+    case TARPO_KERNEL_GAUSSIAN:
+      return sweep<Gaussian<LaneMath>>(p);
+    default:
+      return;
   }
 }
 

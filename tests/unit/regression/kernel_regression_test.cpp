@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/array2d.h"
 #include "common/boundary.h"
+#include "common/cpu_features.h"
 #include "regression/nadaraya_watson.h"
 #include "tarpo.h"
 
@@ -80,8 +84,11 @@ Outcome plain_loop(const Regression& r, int code, double bandwidth) {
   return out;
 }
 
-// The sweep without the fused exponential, on row-major copies of the points.
-Outcome run_portable(const Regression& r, int code, double bandwidth) {
+using Sweep = void (*)(int, const tarpo::regression::RegressionProblem&);
+
+// One variant of the sweep on row-major copies of the points.
+Outcome run_sweep(Sweep sweep, const Regression& r, int code, double bandwidth,
+                  bool with_lane_block = true) {
   const auto rows = [&](const std::vector<double>& columns, int n) {
     std::vector<double> out(columns.size());
     for (int i = 0; i < n; ++i) {
@@ -96,11 +103,17 @@ Outcome run_portable(const Regression& r, int code, double bandwidth) {
   const std::vector<double> eval = rows(r.eval, r.n_eval);
   std::vector<double> lanes(static_cast<std::size_t>(tarpo::regression::kLanes * r.n_dims));
   Outcome out{std::vector<double>(static_cast<std::size_t>(r.n_eval), kUntouched), ""};
-  const tarpo::regression::RegressionProblem p{
-      design.data(), r.responses.data(), eval.data(), out.estimates.data(), r.n_design,
-      r.n_dims,      r.n_eval,           bandwidth,   lanes.data()};
+  const tarpo::regression::RegressionProblem p{design.data(),
+                                               r.responses.data(),
+                                               eval.data(),
+                                               out.estimates.data(),
+                                               r.n_design,
+                                               r.n_dims,
+                                               r.n_eval,
+                                               bandwidth,
+                                               with_lane_block ? lanes.data() : nullptr};
   tarpo_set_error_handler(record, &out.failure);
-  tarpo::common::guarded([&] { tarpo::regression::nadaraya_watson_portable(code, p); });
+  tarpo::common::guarded([&] { sweep(code, p); });
   tarpo_set_error_handler(nullptr, nullptr);
   return out;
 }
@@ -206,7 +219,8 @@ TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
                        << " special " << special << " kernel " << code << " bandwidth " << h);
           const Outcome plain = plain_loop(r, code, h);
           expect_matches_plain_loop(run_kreg(r, code, h), plain, r, code, h);
-          expect_matches_plain_loop(run_portable(r, code, h), plain, r, code, h);
+          expect_matches_plain_loop(run_sweep(tarpo::regression::baseline::sweep, r, code, h),
+                                    plain, r, code, h);
         }
       }
     }
@@ -214,31 +228,166 @@ TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
 }
 
 // Without memory for the lane block the points are read from their rows: the
-// same bits.
+// same bits.  Up to three coordinates are always read from the rows.
 TEST(KernelRegression, RowPathEqualsLaneBlockPath) {
   std::mt19937 random(3);
   const int n_design = 50;
-  const int n_dims = 3;
-  const int n_eval = 13;
-  std::vector<double> design(n_design * n_dims);
-  std::vector<double> eval(n_eval * n_dims);
-  std::vector<double> responses(n_design);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (double& v : design) v = unit(random);
-  for (double& v : eval) v = unit(random);
-  for (double& v : responses) v = unit(random);
-  std::vector<double> lanes(tarpo::regression::kLanes * n_dims);
-  for (int code = 1; code <= 7; ++code) {
-    std::vector<double> with_block(n_eval);
-    std::vector<double> with_rows(n_eval);
-    tarpo::regression::RegressionProblem p{
-        design.data(), responses.data(), eval.data(), with_block.data(), n_design,
-        n_dims,        n_eval,           2.0,         lanes.data()};
-    tarpo::regression::nadaraya_watson(code, p);
-    p.estimates = with_rows.data();
-    p.lane_block = nullptr;
-    tarpo::regression::nadaraya_watson(code, p);
-    for (int j = 0; j < n_eval; ++j) EXPECT_TRUE(same_bits_or_nan(with_block[j], with_rows[j]));
+  for (int n_dims : {3, 5}) {
+    const int n_eval = 21;
+    std::vector<double> design(n_design * n_dims);
+    std::vector<double> eval(n_eval * n_dims);
+    std::vector<double> responses(n_design);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (double& v : design) v = unit(random);
+    for (double& v : eval) v = unit(random);
+    for (double& v : responses) v = unit(random);
+    std::vector<double> lanes(tarpo::regression::kLanes * n_dims);
+    for (int code = 1; code <= 7; ++code) {
+      std::vector<double> with_block(n_eval);
+      std::vector<double> with_rows(n_eval);
+      tarpo::regression::RegressionProblem p{
+          design.data(), responses.data(), eval.data(), with_block.data(), n_design,
+          n_dims,        n_eval,           2.0,         lanes.data()};
+      tarpo::regression::nadaraya_watson(code, p);
+      p.estimates = with_rows.data();
+      p.lane_block = nullptr;
+      tarpo::regression::nadaraya_watson(code, p);
+      for (int j = 0; j < n_eval; ++j) EXPECT_TRUE(same_bits_or_nan(with_block[j], with_rows[j]));
+    }
+  }
+}
+
+struct SweepVariant {
+  const char* name;
+  tarpo::common::VectorTarget target;
+  Sweep sweep;
+};
+
+const SweepVariant kSweepVariants[] = {
+#if defined(__x86_64__)
+    {"avx2", tarpo::common::VectorTarget::kAvx2, tarpo::regression::avx2::sweep},
+    {"avx512", tarpo::common::VectorTarget::kAvx512, tarpo::regression::avx512::sweep},
+#endif
+    {"dispatched", tarpo::common::VectorTarget::kBaseline, tarpo::regression::nadaraya_watson},
+};
+
+// Between two variants each weight of kernel 2 or 7 differs by at most 4 ulp
+// (each is within 2 of the correctly rounded value).  For normal weights that
+// is the relative bound of approximate_kernel_tolerance; a subnormal weight's
+// ulp is 2^-1074 whatever its size, which adds up to n * 2^-1071 * max |y| /
+// sum(w).
+double variant_tolerance(const Regression& r, int j, int code, double bandwidth) {
+  double weights = 0.0;
+  double largest = 0.0;
+  for (int i = 0; i < r.n_design; ++i) {
+    double squared = 0.0;
+    for (int k = 0; k < r.n_dims; ++k) {
+      const double d = r.design[static_cast<std::size_t>(k * r.n_design + i)] -
+                       r.eval[static_cast<std::size_t>(k * r.n_eval + j)];
+      squared += d * d;
+    }
+    weights += code == 2 ? kernel2(std::sqrt(squared) / bandwidth) : kernel7(squared / bandwidth);
+    largest = std::fmax(largest, std::fabs(r.responses[static_cast<std::size_t>(i)]));
+  }
+  return approximate_kernel_tolerance(r, j, code, bandwidth) +
+         r.n_design * std::ldexp(1.0, -1071) * largest / weights;
+}
+
+void expect_same_estimates(const Outcome& variant, const Outcome& baseline, const Regression& r,
+                           int code, double bandwidth) {
+  EXPECT_EQ(variant.failure, baseline.failure);
+  for (int j = 0; j < r.n_eval; ++j) {
+    const double a = variant.estimates[static_cast<std::size_t>(j)];
+    const double b = baseline.estimates[static_cast<std::size_t>(j)];
+    SCOPED_TRACE(testing::Message() << "point " << j << ": " << a << " vs " << b);
+    if ((code != 2 && code != 7) || !std::isfinite(b) || b == kUntouched) {
+      EXPECT_TRUE(same_bits_or_nan(a, b));
+    } else {
+      EXPECT_NEAR(a, b, variant_tolerance(r, j, code, bandwidth));
+    }
+  }
+}
+
+// Every variant the processor runs against the baseline, over the shapes that
+// take each path: 1 to 3 coordinates in registers, more through the lane
+// block or the rows, fewer points than a vector block, partial last blocks,
+// and Gaussian weights down in the subnormal range (bandwidth 0.01 on points
+// up to 1.5 apart).
+TEST(KernelRegression, EveryVariantGivesTheBaselineEstimates) {
+  std::mt19937 random(4);
+  struct Shape {
+    int n_design, n_dims, n_eval;
+  };
+  const Shape shapes[] = {{7, 1, 1},   {40, 1, 9},  {33, 2, 16}, {50, 3, 17},
+                          {64, 3, 40}, {25, 4, 13}, {30, 7, 33}, {20, 0, 5}};
+  for (const SweepVariant& variant : kSweepVariants) {
+    if (!tarpo::common::processor_runs(variant.target)) {
+      std::printf("[  SKIPPED ] this processor does not run the %s sweeps\n", variant.name);
+      continue;
+    }
+    for (const Shape& s : shapes) {
+      for (bool special : {false, true}) {
+        const Regression r = random_regression(random, s.n_design, s.n_dims, s.n_eval, special);
+        for (int code = 1; code <= 7; ++code) {
+          for (double h : {0.01, 0.3, 2.5}) {
+            SCOPED_TRACE(testing::Message() << variant.name << " shape " << s.n_design << "x"
+                                            << s.n_dims << "x" << s.n_eval << " special " << special
+                                            << " kernel " << code << " bandwidth " << h);
+            const Outcome baseline = run_sweep(tarpo::regression::baseline::sweep, r, code, h);
+            for (bool block : {true, false}) {
+              expect_same_estimates(run_sweep(variant.sweep, r, code, h, block), baseline, r, code,
+                                    h);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Two Gaussian weights of about 5.5e-311 and 3.0e-311, each within 2 ulp of
+// the correctly rounded value, may move the estimate by hundreds of ulp: the
+// bound the header states holds, the relative one alone need not.
+TEST(KernelRegression, GaussianWithSubnormalWeightsStaysWithinTheStatedBound) {
+  Regression r{{std::sqrt(1428.79), std::sqrt(1430.0)}, {1.0, 3.0}, {0.0}, 2, 1, 1};
+  const Outcome plain = plain_loop(r, 7, 1.0);
+  ASSERT_EQ(plain.failure, "");
+  for (const SweepVariant& variant : kSweepVariants) {
+    if (!tarpo::common::processor_runs(variant.target)) continue;
+    SCOPED_TRACE(variant.name);
+    const Outcome out = run_sweep(variant.sweep, r, 7, 1.0);
+    EXPECT_NEAR(out.estimates[0], plain.estimates[0], variant_tolerance(r, 0, 7, 1.0));
+  }
+}
+
+// The lane block takes min(kLanes, nEval) points and is held to the scratch
+// limit, so that one evaluation point in 266,338,304 coordinates asks for no
+// more than its own matrix (2^31 - 2^24 bytes) and a second one for nothing.
+TEST(KernelRegression, LaneBlockIsHeldToTheScratchLimit) {
+  using tarpo::regression::kLanes;
+  using tarpo::regression::lane_block_elements;
+  constexpr int kAtLimit = 266338304;
+  static_assert(static_cast<std::int64_t>(kAtLimit) * 8 == tarpo::common::kMaxScratchBytes);
+  struct Case {
+    int n_eval, n_dims;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {1, kAtLimit, static_cast<std::size_t>(kAtLimit)},
+      {2, kAtLimit, 0},
+      {kLanes, kAtLimit / kLanes, static_cast<std::size_t>(kAtLimit / kLanes) * kLanes},
+      {1000, kAtLimit / kLanes + 1, 0},
+      {5, 3, 15},
+      {kLanes, 3, 3 * kLanes},
+      {1000000, 3, 3 * kLanes},
+      {0, 3, 0},
+      {-4, 3, 0},
+      {7, 0, 0},
+      {7, -2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n_eval << " points in " << c.n_dims << " coordinates");
+    EXPECT_EQ(lane_block_elements(c.n_eval, c.n_dims), c.expected);
   }
 }
 

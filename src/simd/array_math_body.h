@@ -1,0 +1,50 @@
+// The body of each per-set unit behind array_math.h: included once by each,
+// built with that set's flags.
+#ifndef TARPO_SIMD_ARRAY_MATH_BODY_H
+#define TARPO_SIMD_ARRAY_MATH_BODY_H
+
+#include <cstddef>
+
+#include "simd/array_math.h"
+#include "simd/cos.h"
+#include "simd/exp.h"
+#include "simd/lanes.h"
+
+namespace tarpo::simd {
+namespace {
+
+template <Lanes (*kFunction)(Lanes)>
+void apply(const double* x, double* y, std::size_t n) {
+  constexpr auto kWidth = static_cast<std::size_t>(kNativeWidth);
+  std::size_t i = 0;
+  for (; i + kWidth <= n; i += kWidth) store(y + i, kFunction(load<Lanes>(x + i)));
+  if (i == n) return;
+  // The last, partial vector, padded with zeros.  It is held in vectors, not
+  // arrays of doubles: a vector's alignment is declared, and so honoured by
+  // every stack frame, the sanitizers' fake frames included; an array's is
+  // raised by the compiler at will, which those frames need not give.
+  Lanes in{};
+  for (std::size_t l = 0; i + l < n; ++l) in[l] = x[i + l];
+  const Lanes out = kFunction(in);
+  for (std::size_t l = 0; i + l < n; ++l) y[i + l] = out[l];
+}
+
+Lanes exp_plain(Lanes x) { return exp<PlainMultiplyAdd>(x); }
+Lanes cos_plain(Lanes x) { return cos_quarter<PlainMultiplyAdd>(x); }
+#if defined(__FMA__)
+Lanes exp_fused(Lanes x) { return exp<FusedMultiplyAdd>(x); }
+Lanes cos_fused(Lanes x) { return cos_quarter<FusedMultiplyAdd>(x); }
+#endif
+
+constexpr ArrayMath array_math() {
+#if defined(__FMA__)
+  return {kNativeWidth, apply<exp_plain>, apply<exp_fused>, apply<cos_plain>, apply<cos_fused>};
+#else
+  return {kNativeWidth, apply<exp_plain>, nullptr, apply<cos_plain>, nullptr};
+#endif
+}
+
+}  // namespace
+}  // namespace tarpo::simd
+
+#endif  // TARPO_SIMD_ARRAY_MATH_BODY_H
