@@ -5,8 +5,10 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 set(sanitize_flags "")
+set(consumer_options -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 if(SANITIZE)
   set(sanitize_flags -fsanitize=${SANITIZE})
+  list(APPEND consumer_options -DCMAKE_CXX_FLAGS=${sanitize_flags})
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -16,7 +18,7 @@ endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install_consumer
                 -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-                -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${sanitize_flags}"
+                ${consumer_options}
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "find_package(Tarpo) consumer failed to configure")
