@@ -1,7 +1,10 @@
 # The README's commands.  `make demo` builds the library and runs the demo on
 # its embedded sample; `make check` installs what the tests need and runs them all.
-BUILD ?= build
-BUILD_TYPE ?= Release
+# Every tree is a preset of CMakePresets.json: build (release, gcc), build-clang,
+# build-asan, build-asan-clang, build-tsan and build-fuzz; build-matrix holds the
+# packager-style sanitizer builds of scripts/build-matrix.sh.
+BUILD := build
+TREES := $(BUILD) build-clang build-asan build-asan-clang build-tsan build-fuzz build-matrix
 JOBS ?= $(shell nproc)
 
 FUZZ_TIME ?= 600
@@ -11,10 +14,10 @@ FUZZ_TIME ?= 600
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --preset release
 
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build --preset release -j $(JOBS)
 
 demo: build
 	$(BUILD)/examples/tarpo_demo $(BUILD)/libTarpo.so
@@ -29,13 +32,15 @@ deps:
 	bash scripts/install-deps.sh
 
 check: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	bash scripts/check-clang.sh
+	ctest --preset release -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/check-clang.sh
 	$(MAKE) reliability
 
-# Sanitizer builds, valgrind over the host tests, and a fixed fuzzing budget.
+# Sanitizer trees with all their tests, the packager-style sanitizer builds,
+# valgrind over the host tests, and a fixed fuzzing budget.
 reliability: build
 	JOBS=$(JOBS) bash scripts/sanitize.sh
+	JOBS=$(JOBS) bash scripts/build-matrix.sh
 	bash scripts/valgrind.sh $(BUILD)
 	JOBS=$(JOBS) bash scripts/fuzz.sh
 
@@ -62,4 +67,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-clang build-asan build-tsan build-fuzz
+	rm -rf $(TREES)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each from its committed seed corpus.
+# Builds the libFuzzer targets of fuzz/ (the fuzz preset: clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer, build-fuzz) and runs each from its committed
+# seed corpus.  (The test trees replay that corpus too: CTest fuzz_replay_*.)
 # Any crash, sanitizer report, leak, timeout or failed check fails the run; the
 # input that caused it is kept as build-fuzz/artifacts/<target>-crash-*.
 #
@@ -12,15 +13,13 @@
 # Targets run FUZZ_JOBS at a time (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-fuzz
+build=build-fuzz  # the fuzz preset's tree
 jobs="${JOBS:-$(nproc)}"
 runs="${FUZZ_RUNS:-30000}"
 seed="${FUZZ_SEED:-1}"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DTARPO_BUILD_TESTS=OFF -DTARPO_BUILD_EXAMPLES=OFF \
-  -DTARPO_BUILD_FUZZERS=ON -DTARPO_BUILD_BENCHMARKS=OFF -DTARPO_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzzers >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" >/dev/null
 
 targets="${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')}"
 mkdir -p "$build/artifacts" "$build/logs"

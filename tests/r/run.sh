@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the R package into WORK and runs its tests with Rscript against LIBRARY.
 #   run.sh PACKAGE_DIR LIBRARY WORK [TEST...]
+# TARPO_RSCRIPT_PRELOAD (a sanitizer runtime, from a sanitizer build) is preloaded
+# into Rscript only, not into the compiler that builds the bridge.
 set -euo pipefail
 package=$1 library=$2 work=$3
 shift 3
@@ -23,7 +25,7 @@ for test in "$@"; do
   echo "== ${test#./}"
   # The library's own console lines go to descriptor 1 as well; keep them out of
   # the report unless the test fails.
-  if ! Rscript --vanilla "$(basename "$test")" >"$work/$(basename "$test").log" 2>&1; then
+  if ! env ${TARPO_RSCRIPT_PRELOAD:+LD_PRELOAD="$TARPO_RSCRIPT_PRELOAD"} Rscript --vanilla "$(basename "$test")" >"$work/$(basename "$test").log" 2>&1; then
     cat "$work/$(basename "$test").log"
     status=1
   else
