@@ -1,10 +1,19 @@
 // First and second derivatives of the Archimedean generators, and the Kendall
 // function of the Gumbel family, as inline functions for the solvers' loops.
 //
-// Each formula is evaluated in its closed form exactly as written, without
-// algebraic simplification: the form decides what comes out at t = 0, t = 1
-// and outside (0, 1) (the BB3 quotient is 0/0 = NaN at t = 1, where the
-// simplified form would be finite), and hosts rely on those values.
+// The closed forms cancel near the ends of (0, 1): t^(-theta) - 1 as t -> 1,
+// 1 - (1 - t)^theta as t -> 0, and a double's rounding of a large exponent
+// moves exp() by that exponent times 2^-53.  So each form is rearranged
+// without a difference of nearly equal terms (t^(-theta) - 1 is
+// expm1(-theta log t), 1 - t enters only through log1p(-t), 1 - w through
+// expm1), and is evaluated in long double, whose 64-bit significand keeps the
+// largest exponents (up to the overflow threshold, 709) within a fraction of
+// a double's ulp; each result is rounded to double once.  Over each family's
+// copula range every function is then within 4 ulp of its mathematical value
+// wherever that value is a normal double (docs/accuracy.md measures them).
+// At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
+// gives on these forms; the BB3 first derivative keeps its quotient by
+// t log(t), which is 0/0 = NaN at t = 1.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
@@ -14,33 +23,43 @@
 
 namespace tarpo::archimedean {
 
+using Wide = long double;
+
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
 
-// BB1, generator (t^(-theta) - 1)^delta.
+// BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
+//   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
+//   phi'' = delta theta t^(-2 - theta) [(delta - 1) theta (base + 1) base^(delta - 2)
+//                                       + (1 + theta) base^(delta - 1)]
 struct Bb1Parts {
-  double base;      // t^(-theta) - 1
-  double base_pow;  // base^(delta - 1)
+  Wide t_pow;     // t^(-1 - theta)
+  Wide base;      // t^(-theta) - 1
+  Wide base_pow;  // base^(delta - 1)
 };
 
 inline Bb1Parts bb1_parts(double t, double delta, double theta) {
-  const double base = std::pow(t, -theta) - 1;
-  return {base, std::pow(base, delta - 1)};
+  const Wide log_t = std::log(Wide{t});
+  const Wide base = std::expm1(-Wide{theta} * log_t);
+  return {std::exp((-1 - Wide{theta}) * log_t), base, std::pow(base, Wide{delta} - 1)};
 }
 
-inline double bb1_first(double t, double delta, double theta, const Bb1Parts& p) {
-  return -delta * theta * std::pow(t, -1 - theta) * p.base_pow;
+inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
+  return static_cast<double>(-Wide{delta} * theta * p.t_pow * p.base_pow);
 }
 
 inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p) {
-  return delta * (delta - 1) * theta * theta * std::pow(t, -2 - 2 * theta) *
-             std::pow(p.base, delta - 2) -
-         delta * theta * (-1 - theta) * std::pow(t, -2 - theta) * p.base_pow;
+  const Wide d = delta;
+  const Wide th = theta;
+  // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
+  // may be infinite (t = 1) and its factor is 0.
+  const Wide curvature = delta == 1 ? 0 : (d - 1) * th * (p.base + 1) * std::pow(p.base, d - 2);
+  return static_cast<double>(d * th * (p.t_pow / t) * (curvature + (1 + th) * p.base_pow));
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(t, delta, theta, bb1_parts(t, delta, theta));
+  return bb1_first(delta, theta, bb1_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
@@ -49,46 +68,71 @@ inline double phi_prime_prime_bb1(double t, double delta, double theta) {
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
   const Bb1Parts p = bb1_parts(t, delta, theta);
-  return {bb1_first(t, delta, theta, p), bb1_second(t, delta, theta, p)};
+  return {bb1_first(delta, theta, p), bb1_second(t, delta, theta, p)};
 }
 
-// BB2, generator exp(delta (t^(-theta) - 1)) - 1.  The first derivative forms
-// t^(-theta) as t * t^(-1 - theta) so that one power serves both factors; the
-// second takes t^(-theta) as a power of its own, so the two share nothing.
+// BB2, generator exp(delta (t^(-theta) - 1)) - 1.  With base = t^(-theta) - 1
+// both derivatives carry t^(-1 - theta) exp(delta base), formed as one
+// exponential of -(1 + theta) log t + delta base:
+//   phi'  = -delta theta t^(-1 - theta) exp(delta base)
+//   phi'' = delta theta t^(-2 - theta) exp(delta base) (delta theta t^(-theta) + 1 + theta)
+struct Bb2Parts {
+  Wide lead;  // t^(-1 - theta) exp(delta (t^(-theta) - 1))
+  Wide base;  // t^(-theta) - 1
+};
+
+inline Bb2Parts bb2_parts(double t, double delta, double theta) {
+  const Wide log_t = std::log(Wide{t});
+  const Wide base = std::expm1(-Wide{theta} * log_t);
+  return {std::exp((-1 - Wide{theta}) * log_t + delta * base), base};
+}
+
+inline double bb2_first(double delta, double theta, const Bb2Parts& p) {
+  return static_cast<double>(-Wide{delta} * theta * p.lead);
+}
+
+inline double bb2_second(double t, double delta, double theta, const Bb2Parts& p) {
+  const Wide d = delta;
+  const Wide th = theta;
+  return static_cast<double>(d * th * (p.lead / t) * (d * th * (p.base + 1) + 1 + th));
+}
+
 inline double phi_prime_bb2(double t, double delta, double theta) {
-  const double p = std::pow(t, -1 - theta);
-  return -delta * theta * p * std::exp(delta * (t * p - 1));
+  return bb2_first(delta, theta, bb2_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb2(double t, double delta, double theta) {
-  const double t_pow = std::pow(t, -theta);
-  const double e = std::exp(delta * (t_pow - 1));
-  return delta * delta * theta * theta * std::pow(t, -2 - 2 * theta) * e -
-         delta * theta * (-1 - theta) * e * t_pow / t / t;
+  return bb2_second(t, delta, theta, bb2_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb2(double t, double delta, double theta) {
-  return {phi_prime_bb2(t, delta, theta), phi_prime_prime_bb2(t, delta, theta)};
+  const Bb2Parts p = bb2_parts(t, delta, theta);
+  return {bb2_first(delta, theta, p), bb2_second(t, delta, theta, p)};
 }
 
-// BB3, generator exp(delta L^theta) - 1 with L = -log(t).  The quotient by
-// t log(t) is kept: at t = 1 it is 0/0.
+// BB3, generator exp(delta L^theta) - 1 with L = -log(t).  The forms have no
+// difference to cancel; the long double keeps exp(delta L^theta) accurate.
+// The quotient by t log(t) is kept: at t = 1 it is 0/0.
 struct Bb3Parts {
-  double log_t;
-  double lead;   // delta theta L^theta exp(delta L^theta)
-  double l_pow;  // L^theta
+  Wide log_t;
+  Wide lead;   // delta theta L^theta exp(delta L^theta)
+  Wide l_pow;  // L^theta
 };
 
 inline Bb3Parts bb3_parts(double t, double delta, double theta) {
-  const double log_t = std::log(t);
-  const double l_pow = std::pow(-log_t, theta);
-  return {log_t, delta * theta * l_pow * std::exp(delta * l_pow), l_pow};
+  const Wide log_t = std::log(Wide{t});
+  const Wide l_pow = std::pow(-log_t, Wide{theta});
+  return {log_t, Wide{delta} * theta * l_pow * std::exp(delta * l_pow), l_pow};
 }
 
-inline double bb3_first(double t, const Bb3Parts& p) { return p.lead / (t * p.log_t); }
+inline double bb3_first(double t, const Bb3Parts& p) {
+  return static_cast<double>(p.lead / (t * p.log_t));
+}
 
 inline double bb3_second(double t, double delta, double theta, const Bb3Parts& p) {
-  return p.lead * (theta - 1 + delta * theta * p.l_pow - p.log_t) / p.log_t / p.log_t / t / t;
+  const Wide th = theta;
+  return static_cast<double>(p.lead * (th - 1 + delta * th * p.l_pow - p.log_t) / p.log_t /
+                             p.log_t / t / t);
 }
 
 inline double phi_prime_bb3(double t, double delta, double theta) {
@@ -104,28 +148,54 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
   return {bb3_first(t, p), bb3_second(t, delta, theta, p)};
 }
 
-// BB6, generator (-log(1 - (1 - t)^theta))^delta.  One power w = s^theta gives
-// s^(theta - 1) = w / s and s^(theta - 2) = w / s / s; (w - 1)^2 is a product.
+// BB6 and BB7 depend on t through s = 1 - t and w = s^theta.  Neither s nor
+// 1 - w is formed as a difference: log(s) is log1p(-t), so t below 2^-53
+// still counts, and 1 - w is -expm1(theta log s).
+struct PowerOfComplement {
+  Wide log_s;  // log(1 - t)
+  Wide w;      // (1 - t)^theta
+  Wide one_minus_w;
+};
+
+inline PowerOfComplement power_of_complement(double t, double theta) {
+  const Wide log_s = std::log1p(-Wide{t});
+  const Wide exponent = theta * log_s;
+  return {log_s, std::exp(exponent), -std::expm1(exponent)};
+}
+
+// s^(theta - k), from the logarithm of s.
+inline Wide complement_pow(const PowerOfComplement& c, double theta, int k) {
+  return std::exp((theta - k) * c.log_s);
+}
+
+// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
+// (t near 1) that is -log1p(-w), elsewhere -log of the accurate 1 - w.
+//   phi'  = -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
+//   phi'' = delta theta s^(theta - 2) lambda^(delta - 2)
+//           ((delta - 1) theta w + lambda (theta - 1 + w)) / (1 - w)^2
 struct Bb6Parts {
-  double s;        // 1 - t
-  double w;        // s^theta
-  double log_1mw;  // log(1 - w)
+  PowerOfComplement c;
+  Wide lambda;  // -log(1 - w)
 };
 
 inline Bb6Parts bb6_parts(double t, double theta) {
-  const double s = 1 - t;
-  const double w = std::pow(s, theta);
-  return {s, w, std::log(1 - w)};
+  const PowerOfComplement c = power_of_complement(t, theta);
+  const Wide lambda = c.w < 0.5L ? -std::log1p(-c.w) : -std::log(c.one_minus_w);
+  return {c, lambda};
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return -delta * theta * (p.w / p.s) * std::pow(-p.log_1mw, delta - 1) / (1 - p.w);
+  return static_cast<double>(-Wide{delta} * theta * complement_pow(p.c, theta, 1) *
+                             std::pow(p.lambda, Wide{delta} - 1) / p.c.one_minus_w);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const double w = p.w;
-  return delta * theta * (w / p.s / p.s) * std::pow(-p.log_1mw, delta - 2) *
-         ((delta - 1) * theta * w - p.log_1mw * (theta - 1 + w)) / ((w - 1) * (w - 1));
+  const Wide d = delta;
+  const Wide th = theta;
+  const Wide w = p.c.w;
+  const Wide m = p.c.one_minus_w;
+  return static_cast<double>(d * th * complement_pow(p.c, theta, 2) * std::pow(p.lambda, d - 2) *
+                             ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
@@ -141,25 +211,31 @@ inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
   return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
 }
 
-// BB7, generator (1 - (1 - t)^theta)^(-delta) - 1, with the same single power w.
+// BB7, generator (1 - w)^(-delta) - 1.
+//   phi'  = -delta theta s^(theta - 1) (1 - w)^(-1 - delta)
+//   phi'' = delta theta s^(theta - 2) (1 - w)^(-2 - delta) (theta - 1 + w + delta theta w)
+// Both powers of 1 - w are exponentials of one logarithm.
 struct Bb7Parts {
-  double s;  // 1 - t
-  double w;  // s^theta
+  PowerOfComplement c;
+  Wide log_1mw;  // log(1 - w)
 };
 
 inline Bb7Parts bb7_parts(double t, double theta) {
-  const double s = 1 - t;
-  return {s, std::pow(s, theta)};
+  const PowerOfComplement c = power_of_complement(t, theta);
+  return {c, c.w < 0.5L ? std::log1p(-c.w) : std::log(c.one_minus_w)};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  return -delta * theta * (p.w / p.s) * std::pow(1 - p.w, -1 - delta);
+  const Wide exponent = (theta - 1) * p.c.log_s + (-1 - Wide{delta}) * p.log_1mw;
+  return static_cast<double>(-Wide{delta} * theta * std::exp(exponent));
 }
 
 inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const double w = p.w;
-  return delta * theta * (w / p.s / p.s) * std::pow(1 - w, -2 - delta) *
-         (theta - 1 + w + delta * theta * w);
+  const Wide d = delta;
+  const Wide th = theta;
+  const Wide w = p.c.w;
+  const Wide exponent = (th - 2) * p.c.log_s + (-2 - d) * p.log_1mw;
+  return static_cast<double>(d * th * std::exp(exponent) * (th - 1 + w + d * th * w));
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
@@ -175,38 +251,46 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
   return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
 }
 
-// Gumbel, generator L^delta with L = -log(t).  The second derivative keeps
-// L^(delta - 2) L apart from L^(delta - 1).
-inline double gumbel_first(double t, double delta, double l) {
-  return -delta * std::pow(l, delta - 1) / t;
+// Gumbel, generator L^delta with L = -log(t).  In double, the rounding of L
+// would move L^(delta - 1) by delta - 1 half-ulps.
+//   phi'  = -delta L^(delta - 1) / t
+//   phi'' = delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t^2
+inline double gumbel_first(double t, double delta, Wide l) {
+  return static_cast<double>(-Wide{delta} * std::pow(l, Wide{delta} - 1) / t);
 }
 
-inline double gumbel_second(double t, double delta, double l) {
-  const double l_pow = std::pow(l, delta - 2);
-  return delta * (l_pow * l + (delta - 1) * l_pow) / t / t;
+inline double gumbel_second(double t, double delta, Wide l) {
+  const Wide l_pow = std::pow(l, Wide{delta} - 2);
+  return static_cast<double>(delta * (l_pow * l + (delta - 1) * l_pow) / t / t);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(t, delta, -std::log(t));
+  return gumbel_first(t, delta, -std::log(Wide{t}));
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(t, delta, -std::log(t));
+  return gumbel_second(t, delta, -std::log(Wide{t}));
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const double l = -std::log(t);
+  const Wide l = -std::log(Wide{t});
   return {gumbel_first(t, delta, l), gumbel_second(t, delta, l)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
+// K adds two terms of one sign on (0, 1) and stays in double.  K' is
+// (delta - 1 - log t) / delta: for delta >= 1 no difference of nearly equal
+// terms, where 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is
+// near 1.
 inline double kendall_gumbel(double t, double delta) { return t - t * std::log(t) / delta; }
 
-inline double kendall_prime_gumbel(double t, double delta) { return 1 - (std::log(t) + 1) / delta; }
+inline double kendall_prime_gumbel(double t, double delta) {
+  return (delta - 1 - std::log(t)) / delta;
+}
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
   const double log_t = std::log(t);
-  return {t - t * log_t / delta, 1 - (log_t + 1) / delta};
+  return {t - t * log_t / delta, (delta - 1 - log_t) / delta};
 }
 
 }  // namespace tarpo::archimedean

@@ -62,14 +62,15 @@ static void check_value_routines(void) {
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 2, 0, 0.5},
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 4, 0, 0.75},
       {TARPO_SYM_KC_GUMBEL, 0.5, 2, 0, 0.5 + 0.25 * LOG2},
-      /* the written forms decide the ends: 0/0 in the BB3 quotient at t = 1,
-       * 0 * inf in BB2's t * t^(-1 - theta) at t = 0, and 0/0 in w / s of BB6
-       * and BB7 at t = 1, where simplified forms would be finite */
+      /* the forms decide the ends: the BB3 quotient by t log(t) is 0/0 at
+       * t = 1; BB2 at t = 0 and BB6, BB7 at t = 1 reach the limits of phi'
+       * (1 - t enters through log1p(-t)); in BB7's phi'' at t = 1 the power
+       * s^(theta - 2) with theta = 2 is exp(0 * -inf) */
       {TARPO_SYM_PHI_PRIME_BB3, 1, 2, 1, NAN},
       {TARPO_SYM_PHI_PRIME_BB3, 1, 0.5, 2.5, NAN},
-      {TARPO_SYM_PHI_PRIME_BB2, 0, 1, 1, NAN},
-      {TARPO_SYM_PHI_PRIME_BB6, 1, 2, 2, NAN},
-      {TARPO_SYM_PHI_PRIME_BB7, 1, 2, 2, NAN},
+      {TARPO_SYM_PHI_PRIME_BB2, 0, 1, 1, -INFINITY},
+      {TARPO_SYM_PHI_PRIME_BB6, 1, 2, 2, 0},
+      {TARPO_SYM_PHI_PRIME_BB7, 1, 2, 2, 0},
       {TARPO_SYM_PHI_PRIME_PRIME_BB7, 1, 2, 2, NAN},
       /* outside (0, 1) IEEE arithmetic decides */
       {TARPO_SYM_PHI_PRIME_GUMBEL, 1.5, 2.5, 0, NAN},
