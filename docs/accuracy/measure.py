@@ -139,15 +139,21 @@ def exact_generator(name, t, delta, theta):
     raise KeyError(name)
 
 
-KERNEL2_FACTOR = mpf(1.570796325)  # the double the kernel multiplies by, exactly
+KERNEL2_FACTOR = 1.570796325  # the double the kernel multiplies by
 
 
-def exact_kernel(name, x):
+def exact_kernel(name, x, rounded_product=True):
+    """kernel2 is the cosine of the product that it forms in double (the
+    sweep of kreg forms the same one); with rounded_product=False, of the
+    exact product of the two doubles."""
+    if name == "kernel2":
+        if not 0 < x < 1:
+            return mpf(0)
+        product = mpf(KERNEL2_FACTOR * x) if rounded_product else mpf(KERNEL2_FACTOR) * mpf(x)
+        return mpmath.cos(product)
     x = mpf(x)
     if name == "kernel1":
         return mpf(0.5) if 0 < x < 1 else mpf(0)
-    if name == "kernel2":
-        return mpmath.cos(KERNEL2_FACTOR * x) if 0 < x < 1 else mpf(0)
     if name == "kernel3":
         return 1 - abs(x) if 0 < x < 1 else mpf(0)
     if name == "kernel4":
@@ -270,7 +276,7 @@ FAMILIES = {
     "BB1": ("delta >= 1, theta > 0", [(1, 0.1), (1, 1), (1.5, 0.5), (1.5, 3), (3, 0.05), (3, 2),
                                        (8, 1), (1.2, 10)]),
     "BB2": ("delta > 0, theta > 0", [(0.1, 0.1), (0.5, 2), (1, 1), (2, 0.3), (4, 4), (10, 0.5),
-                                      (0.05, 8)]),
+                                      (0.05, 8), (0.001, 1)]),
     "BB3": ("delta > 0, theta >= 1", [(0.1, 1), (0.5, 1.5), (1, 1), (2, 3), (5, 1.2), (0.3, 8)]),
     "BB6": ("delta >= 1, theta >= 1", [(1, 1), (1, 2), (1.5, 1.2), (2, 2), (2.5, 1.3), (4, 6),
                                         (10, 1)]),
@@ -351,11 +357,12 @@ def measure_generators(lib, rng, trials, reference):
 
 
 def measure_kernels(lib, rng, trials, reference):
-    rows = []
+    rows, extra_rows = [], []
     for routine, bands in KERNEL_BANDS.items():
         f = lib[routine]
         for label, span in bands:
             row = Row(routine, label)
+            unrounded = Row(routine + " (exact product)", label)
             for k in range(trials):
                 if span == "near 1":
                     x = 1 - (2.0 ** -53 if k == 0 else log_uniform(rng, 2.0 ** -53, 1e-3))
@@ -368,10 +375,15 @@ def measure_kernels(lib, rng, trials, reference):
                     exact = exact_kernel(routine, x)
                     error = classify(got, exact)
                 row.add(error, (x,))
+                if routine == "kernel2":
+                    with mp.workprec(precision_for(x)):
+                        unrounded.add(classify(got, exact_kernel(routine, x, False)), (x,))
                 if reference is not None and k < 12 and not isinstance(error, str):
                     reference.append(("kernel", routine, label, (x,), [exact]))
             rows.append(row)
-    return rows
+            if routine == "kernel2":
+                extra_rows.append(unrounded)
+    return rows + extra_rows
 
 
 def measure_cond_b6(lib, rng, trials, reference):
@@ -428,6 +440,8 @@ def measure_inversion(lib, rng, trials, step_tol=1e-12, residual_tol=1e-300):
                 ctypes.byref(ctypes.c_double(residual_tol)), ctypes.byref(ctypes.c_int(200)),
                 status)
             for i, y in enumerate(targets):
+                if not math.isfinite(y):
+                    continue  # phi'(t0) beyond the double range: no target to solve
                 codes[status[i]] = codes.get(status[i], 0) + 1
                 with mp.workprec(200):
                     def equation(t):
@@ -532,9 +546,14 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
     put("")
     put("## Kernels")
     put("")
-    put("`kernel2` is measured against the cosine of the exact product of its argument and the "
-        "double nearest 1.570796325 (0x1.921fb5444d2e5p+0), the factor it multiplies by. "
-        "The vector exponential and cosine of the kreg sweep are not measured here.")
+    put("`kernel2` is the cosine of the product 1.570796325 x that it forms in double "
+        "(the factor is the double 0x1.921fb5444d2e5p+0), and is measured against the exact "
+        "cosine of that product. The rows marked *exact product* measure it, for information "
+        "only, against the cosine of the unrounded product of the two doubles: near x = 1 the "
+        "cosine is about 1.8e-9 and its slope about 1.57, so the product's own rounding "
+        "(up to 1.1e-16) moves it by up to 6e-8 of its value. That is the conditioning of "
+        "cos(1.570796325 x) on its argument, shared with the sweep of kreg, not an error of "
+        "the cosine. The vector exponential and cosine of the sweep are not measured here.")
     put("")
     put("| Routine | Band | Trials | Peak ulp | RMS ulp | Excluded | Worst input (x) |")
     put("|---|---|---:|---:|---:|---|---|")
@@ -561,7 +580,8 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
         "target, in units of the step tolerance (stepTol 1e-12, residualTol 1e-300, so that "
         "every target stops on its step; maxIter 200). inverseDerivPhiBB's targets are phi'(t0) "
         "(or K(t0)) rounded to a double, solved in one call per parameter set, so each target "
-        "starts from the root before it; getRandomW_B6's are uniform probabilities with u, v in "
+        "starts from the root before it (targets beyond the double range are left out); "
+        "getRandomW_B6's are uniform probabilities with u, v in "
         "[0.02, 0.98]. Codes: how many targets ended with each outcome code.")
     put("")
     put("| Solver | Targets | Trials | Peak (stepTol) | RMS (stepTol) | Codes | Worst input |")

@@ -83,7 +83,11 @@ struct Bb2Parts {
 
 inline Bb2Parts bb2_parts(double t, double delta, double theta) {
   const Wide log_t = std::log(Wide{t});
-  const Wide base = std::expm1(-Wide{theta} * log_t);
+  // delta base may be as large as 709: beyond t^(-theta) = e, where expm1
+  // would pass on its argument's rounding times the argument, the power
+  // rounds once and its difference from 1 no longer cancels.
+  const Wide y = -Wide{theta} * log_t;
+  const Wide base = y > 1 ? std::pow(Wide{t}, -Wide{theta}) - 1 : std::expm1(y);
   return {std::exp((-1 - Wide{theta}) * log_t + delta * base), base};
 }
 
