@@ -25,6 +25,13 @@ namespace tarpo::archimedean {
 
 using Wide = long double;
 
+// a^b from log(a), as exp(b log a): one logarithm serves several powers, and
+// the long double exponential is an order of magnitude faster than its pow.
+// b log a carries a relative error of about 2^-63, which moves the power by
+// |b log a| 2^-63: below 0.2 ulp of a double while the power is in range.  As
+// with pow, a^0 is 1 whatever a is.
+inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
+
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
@@ -36,13 +43,16 @@ using Wide = long double;
 struct Bb1Parts {
   Wide t_pow;     // t^(-1 - theta)
   Wide base;      // t^(-theta) - 1
+  Wide log_base;  // log(base)
   Wide base_pow;  // base^(delta - 1)
 };
 
 inline Bb1Parts bb1_parts(double t, double delta, double theta) {
   const Wide log_t = std::log(Wide{t});
   const Wide base = std::expm1(-Wide{theta} * log_t);
-  return {std::exp((-1 - Wide{theta}) * log_t), base, std::pow(base, Wide{delta} - 1)};
+  const Wide log_base = std::log(base);
+  return {std::exp((-1 - Wide{theta}) * log_t), base, log_base,
+          power_from_log(log_base, Wide{delta} - 1)};
 }
 
 inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
@@ -54,7 +64,8 @@ inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p
   const Wide th = theta;
   // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
   // may be infinite (t = 1) and its factor is 0.
-  const Wide curvature = delta == 1 ? 0 : (d - 1) * th * (p.base + 1) * std::pow(p.base, d - 2);
+  const Wide curvature =
+      delta == 1 ? 0 : (d - 1) * th * (p.base + 1) * power_from_log(p.log_base, d - 2);
   return static_cast<double>(d * th * (p.t_pow / t) * (curvature + (1 + th) * p.base_pow));
 }
 
@@ -125,7 +136,7 @@ struct Bb3Parts {
 
 inline Bb3Parts bb3_parts(double t, double delta, double theta) {
   const Wide log_t = std::log(Wide{t});
-  const Wide l_pow = std::pow(-log_t, Wide{theta});
+  const Wide l_pow = power_from_log(std::log(-log_t), theta);
   return {log_t, Wide{delta} * theta * l_pow * std::exp(delta * l_pow), l_pow};
 }
 
@@ -169,7 +180,7 @@ inline PowerOfComplement power_of_complement(double t, double theta) {
 
 // s^(theta - k), from the logarithm of s.
 inline Wide complement_pow(const PowerOfComplement& c, double theta, int k) {
-  return std::exp((theta - k) * c.log_s);
+  return power_from_log(c.log_s, Wide{theta} - k);
 }
 
 // BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
@@ -179,18 +190,19 @@ inline Wide complement_pow(const PowerOfComplement& c, double theta, int k) {
 //           ((delta - 1) theta w + lambda (theta - 1 + w)) / (1 - w)^2
 struct Bb6Parts {
   PowerOfComplement c;
-  Wide lambda;  // -log(1 - w)
+  Wide lambda;      // -log(1 - w)
+  Wide log_lambda;  // log(lambda)
 };
 
 inline Bb6Parts bb6_parts(double t, double theta) {
   const PowerOfComplement c = power_of_complement(t, theta);
   const Wide lambda = c.w < 0.5L ? -std::log1p(-c.w) : -std::log(c.one_minus_w);
-  return {c, lambda};
+  return {c, lambda, std::log(lambda)};
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
   return static_cast<double>(-Wide{delta} * theta * complement_pow(p.c, theta, 1) *
-                             std::pow(p.lambda, Wide{delta} - 1) / p.c.one_minus_w);
+                             power_from_log(p.log_lambda, Wide{delta} - 1) / p.c.one_minus_w);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
@@ -198,7 +210,8 @@ inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
   const Wide th = theta;
   const Wide w = p.c.w;
   const Wide m = p.c.one_minus_w;
-  return static_cast<double>(d * th * complement_pow(p.c, theta, 2) * std::pow(p.lambda, d - 2) *
+  return static_cast<double>(d * th * complement_pow(p.c, theta, 2) *
+                             power_from_log(p.log_lambda, d - 2) *
                              ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
 }
 
@@ -259,26 +272,36 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
 // would move L^(delta - 1) by delta - 1 half-ulps.
 //   phi'  = -delta L^(delta - 1) / t
 //   phi'' = delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t^2
-inline double gumbel_first(double t, double delta, Wide l) {
-  return static_cast<double>(-Wide{delta} * std::pow(l, Wide{delta} - 1) / t);
+struct GumbelParts {
+  Wide l;      // L = -log(t)
+  Wide log_l;  // log(L)
+};
+
+inline GumbelParts gumbel_parts(double t) {
+  const Wide l = -std::log(Wide{t});
+  return {l, std::log(l)};
 }
 
-inline double gumbel_second(double t, double delta, Wide l) {
-  const Wide l_pow = std::pow(l, Wide{delta} - 2);
-  return static_cast<double>(delta * (l_pow * l + (delta - 1) * l_pow) / t / t);
+inline double gumbel_first(double t, double delta, const GumbelParts& p) {
+  return static_cast<double>(-Wide{delta} * power_from_log(p.log_l, Wide{delta} - 1) / t);
+}
+
+inline double gumbel_second(double t, double delta, const GumbelParts& p) {
+  const Wide l_pow = power_from_log(p.log_l, Wide{delta} - 2);
+  return static_cast<double>(delta * (l_pow * p.l + (delta - 1) * l_pow) / t / t);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(t, delta, -std::log(Wide{t}));
+  return gumbel_first(t, delta, gumbel_parts(t));
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(t, delta, -std::log(Wide{t}));
+  return gumbel_second(t, delta, gumbel_parts(t));
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const Wide l = -std::log(Wide{t});
-  return {gumbel_first(t, delta, l), gumbel_second(t, delta, l)};
+  const GumbelParts p = gumbel_parts(t);
+  return {gumbel_first(t, delta, p), gumbel_second(t, delta, p)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.

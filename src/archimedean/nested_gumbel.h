@@ -29,6 +29,14 @@
 
 namespace tarpo::archimedean {
 
+// a^b as exp(b log a) in long double, an order of magnitude faster than its
+// pow; the relative error of b log a, about 2^-63, moves the power by
+// |b log a| 2^-63, a fraction of a double's ulp while the power is in range.
+// As with pow, a^0 is 1.
+inline long double nested_power(long double a, long double b) {
+  return b == 0 ? 1 : std::exp(b * std::log(a));
+}
+
 // The value and slope at w from the parts fixed by the pair: x = X, p = P,
 // x_pow = X^(to - 1), denominator = X + (ti - 1).
 inline ValueAndSlope nested_gumbel_at(long double x, long double p, long double x_pow,
@@ -38,16 +46,17 @@ inline ValueAndSlope nested_gumbel_at(long double x, long double p, long double 
   const Wide to = outer;
   const Wide ti = inner;
   const Wide minus_log_w = -std::log(Wide{w});
-  const Wide g = std::pow(minus_log_w, to);
+  const Wide g = nested_power(minus_log_w, to);
   const Wide t = p + g;
-  const Wide l = std::pow(t, 1 / to);  // exp(-L) = C3(u, v, w)
+  const Wide l = nested_power(t, 1 / to);  // exp(-L) = C3(u, v, w)
   const Wide e = std::exp(x - l);
   const Wide t_squared = t * t;
   const Wide inner_terms = (ti - 1) * p + (ti - to) * g;
   const Wide prob = e * (l / t_squared) * x_pow * (inner_terms + p * l) / denominator;
   // G / (-ln w) unless that quotient is 0/0 (w = 1) or loses range.
-  const Wide q = minus_log_w > 0 && g > LDBL_MIN && g < HUGE_VALL ? g / minus_log_w
-                                                                  : std::pow(minus_log_w, to - 1);
+  const Wide q = minus_log_w > 0 && g > LDBL_MIN && g < HUGE_VALL
+                     ? g / minus_log_w
+                     : nested_power(minus_log_w, to - 1);
   const Wide n =
       (l + (to - 1)) * inner_terms + l * l * p + 2 * (to - 1) * p * l + to * (to - 1) * p;
   const Wide prob_deriv = q * e * (l / (t_squared * t)) * x_pow * n / (w * denominator);
@@ -75,17 +84,17 @@ struct NestedGumbelPair {
   // 1 up to rounding.
   ValueAndSlope operator()(double w) const {
     const long double wx = wide_x();
-    return nested_gumbel_at(wx, wide_p(), std::pow(wx, static_cast<long double>(outer) - 1),
+    return nested_gumbel_at(wx, wide_p(), nested_power(wx, static_cast<long double>(outer) - 1),
                             wx + (static_cast<long double>(inner) - 1), outer, inner, w);
   }
 };
 
 inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inner) {
   using Wide = long double;
-  const Wide a = std::pow(-std::log(Wide{u}), Wide{inner});
-  const Wide b = std::pow(-std::log(Wide{v}), Wide{inner});
-  const Wide x = std::pow(a + b, 1 / Wide{inner});
-  const Wide p = std::pow(x, Wide{outer});
+  const Wide a = nested_power(-std::log(Wide{u}), Wide{inner});
+  const Wide b = nested_power(-std::log(Wide{v}), Wide{inner});
+  const Wide x = nested_power(a + b, 1 / Wide{inner});
+  const Wide p = nested_power(x, Wide{outer});
   const double x_rounded = static_cast<double>(x);
   const double p_rounded = static_cast<double>(p);
   // An infinite or NaN part has no tail.
@@ -110,7 +119,7 @@ struct NestedGumbelDraw {
       : pair(q),
         x(q.wide_x()),
         p(q.wide_p()),
-        x_scaled(std::pow(x, static_cast<long double>(q.outer) - 1)),
+        x_scaled(nested_power(x, static_cast<long double>(q.outer) - 1)),
         denominator(x + (static_cast<long double>(q.inner) - 1)) {}
 
   ValueAndSlope operator()(double w) const {
