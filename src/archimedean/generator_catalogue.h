@@ -32,31 +32,38 @@ using Wide = long double;
 // with pow, a^0 is 1 whatever a is.
 inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
 
+// b log a as one term of the exponent of a product of powers, 0 for b = 0.
+inline Wide log_of_power(Wide log_a, Wide b) { return b == 0 ? 0 : b * log_a; }
+
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
 
 // BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
 //   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
-//   phi'' = delta theta t^(-2 - theta) [(delta - 1) theta (base + 1) base^(delta - 2)
-//                                       + (1 + theta) base^(delta - 1)]
+//   phi'' = delta theta [(delta - 1) theta (base + 1) t^(-2 - theta) base^(delta - 2)
+//                        + (1 + theta) t^(-2 - theta) base^(delta - 1)]
+// Each product of powers is one exponential.
 struct Bb1Parts {
-  Wide t_pow;     // t^(-1 - theta)
+  Wide log_t;
   Wide base;      // t^(-theta) - 1
   Wide log_base;  // log(base)
-  Wide base_pow;  // base^(delta - 1)
 };
 
-inline Bb1Parts bb1_parts(double t, double delta, double theta) {
+inline Bb1Parts bb1_parts(double t, double theta) {
   const Wide log_t = std::log(Wide{t});
   const Wide base = std::expm1(-Wide{theta} * log_t);
-  const Wide log_base = std::log(base);
-  return {std::exp((-1 - Wide{theta}) * log_t), base, log_base,
-          power_from_log(log_base, Wide{delta} - 1)};
+  return {log_t, base, std::log(base)};
+}
+
+// t^(-1 - theta) base^(delta - 1)
+inline Wide bb1_lead(double delta, double theta, const Bb1Parts& p) {
+  return std::exp(log_of_power(p.log_t, -1 - Wide{theta}) +
+                  log_of_power(p.log_base, Wide{delta} - 1));
 }
 
 inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * p.t_pow * p.base_pow);
+  return static_cast<double>(-Wide{delta} * theta * bb1_lead(delta, theta, p));
 }
 
 inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p) {
@@ -65,20 +72,22 @@ inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p
   // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
   // may be infinite (t = 1) and its factor is 0.
   const Wide curvature =
-      delta == 1 ? 0 : (d - 1) * th * (p.base + 1) * power_from_log(p.log_base, d - 2);
-  return static_cast<double>(d * th * (p.t_pow / t) * (curvature + (1 + th) * p.base_pow));
+      delta == 1 ? 0
+                 : (d - 1) * th * (p.base + 1) *
+                       std::exp(log_of_power(p.log_t, -2 - th) + log_of_power(p.log_base, d - 2));
+  return static_cast<double>(d * th * (curvature + (1 + th) * bb1_lead(delta, theta, p) / t));
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(delta, theta, bb1_parts(t, delta, theta));
+  return bb1_first(delta, theta, bb1_parts(t, theta));
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
-  return bb1_second(t, delta, theta, bb1_parts(t, delta, theta));
+  return bb1_second(t, delta, theta, bb1_parts(t, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
-  const Bb1Parts p = bb1_parts(t, delta, theta);
+  const Bb1Parts p = bb1_parts(t, theta);
   return {bb1_first(delta, theta, p), bb1_second(t, delta, theta, p)};
 }
 
@@ -164,8 +173,10 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
 }
 
 // BB6 and BB7 depend on t through s = 1 - t and w = s^theta.  Neither s nor
-// 1 - w is formed as a difference: log(s) is log1p(-t), so t below 2^-53
-// still counts, and 1 - w is -expm1(theta log s).
+// 1 - w is formed as a difference of nearly equal terms: log(s) is
+// log1p(-t), so t below 2^-53 still counts; above w = 1/2, 1 - w is
+// -expm1(theta log s) and w is 1 minus that, below it w is the exponential
+// and 1 - w the difference.
 struct PowerOfComplement {
   Wide log_s;  // log(1 - t)
   Wide w;      // (1 - t)^theta
@@ -175,12 +186,12 @@ struct PowerOfComplement {
 inline PowerOfComplement power_of_complement(double t, double theta) {
   const Wide log_s = std::log1p(-Wide{t});
   const Wide exponent = theta * log_s;
-  return {log_s, std::exp(exponent), -std::expm1(exponent)};
-}
-
-// s^(theta - k), from the logarithm of s.
-inline Wide complement_pow(const PowerOfComplement& c, double theta, int k) {
-  return power_from_log(c.log_s, Wide{theta} - k);
+  if (exponent > -0.6931471805599453094L) {
+    const Wide one_minus_w = -std::expm1(exponent);
+    return {log_s, 1 - one_minus_w, one_minus_w};
+  }
+  const Wide w = std::exp(exponent);
+  return {log_s, w, 1 - w};
 }
 
 // BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
@@ -200,9 +211,15 @@ inline Bb6Parts bb6_parts(double t, double theta) {
   return {c, lambda, std::log(lambda)};
 }
 
+// s^(theta - k) lambda^(delta - k), one exponential.
+inline Wide bb6_powers(double delta, double theta, const Bb6Parts& p, int k) {
+  return std::exp(log_of_power(p.c.log_s, Wide{theta} - k) +
+                  log_of_power(p.log_lambda, Wide{delta} - k));
+}
+
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * complement_pow(p.c, theta, 1) *
-                             power_from_log(p.log_lambda, Wide{delta} - 1) / p.c.one_minus_w);
+  return static_cast<double>(-Wide{delta} * theta * bb6_powers(delta, theta, p, 1) /
+                             p.c.one_minus_w);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
@@ -210,8 +227,7 @@ inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
   const Wide th = theta;
   const Wide w = p.c.w;
   const Wide m = p.c.one_minus_w;
-  return static_cast<double>(d * th * complement_pow(p.c, theta, 2) *
-                             power_from_log(p.log_lambda, d - 2) *
+  return static_cast<double>(d * th * bb6_powers(delta, theta, p, 2) *
                              ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
 }
 
@@ -243,7 +259,8 @@ inline Bb7Parts bb7_parts(double t, double theta) {
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  const Wide exponent = (theta - 1) * p.c.log_s + (-1 - Wide{delta}) * p.log_1mw;
+  const Wide exponent =
+      log_of_power(p.c.log_s, Wide{theta} - 1) + log_of_power(p.log_1mw, -1 - Wide{delta});
   return static_cast<double>(-Wide{delta} * theta * std::exp(exponent));
 }
 
@@ -251,7 +268,7 @@ inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
   const Wide d = delta;
   const Wide th = theta;
   const Wide w = p.c.w;
-  const Wide exponent = (th - 2) * p.c.log_s + (-2 - d) * p.log_1mw;
+  const Wide exponent = log_of_power(p.c.log_s, th - 2) + log_of_power(p.log_1mw, -2 - d);
   return static_cast<double>(d * th * std::exp(exponent) * (th - 1 + w + d * th * w));
 }
 

@@ -62,16 +62,22 @@ static void check_value_routines(void) {
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 2, 0, 0.5},
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 4, 0, 0.75},
       {TARPO_SYM_KC_GUMBEL, 0.5, 2, 0, 0.5 + 0.25 * LOG2},
+      /* next to the ends, where the closed forms as written cancel (BB6 at
+       * 1 - 1e-6 gave -2.99997e-12): mpmath's values at 1400 bits */
+      {TARPO_SYM_PHI_PRIME_BB6, 1 - 1e-6, 1.5, 2, -3.000000000176284e-12},
+      {TARPO_SYM_PHI_PRIME_BB1, 1 - 1e-9, 2, 1.5, -4.4999998896063074e-09},
+      {TARPO_SYM_PHI_PRIME_BB7, 1e-12, 2, 1.5, -8.888888888891112e+35},
+      {TARPO_SYM_PHI_PRIME_BB6, 1e-300, 2, 1.5, -1.380740125580211e+303},
+      {TARPO_SYM_PRIME_KC_GUMBEL, 1 - 1e-9, 1, 0, 9.999999722180686e-10},
       /* the forms decide the ends: the BB3 quotient by t log(t) is 0/0 at
        * t = 1; BB2 at t = 0 and BB6, BB7 at t = 1 reach the limits of phi'
-       * (1 - t enters through log1p(-t)); in BB7's phi'' at t = 1 the power
-       * s^(theta - 2) with theta = 2 is exp(0 * -inf) */
+       * and phi'' (1 - t enters through log1p(-t), and s^0 is 1) */
       {TARPO_SYM_PHI_PRIME_BB3, 1, 2, 1, NAN},
       {TARPO_SYM_PHI_PRIME_BB3, 1, 0.5, 2.5, NAN},
       {TARPO_SYM_PHI_PRIME_BB2, 0, 1, 1, -INFINITY},
       {TARPO_SYM_PHI_PRIME_BB6, 1, 2, 2, 0},
       {TARPO_SYM_PHI_PRIME_BB7, 1, 2, 2, 0},
-      {TARPO_SYM_PHI_PRIME_PRIME_BB7, 1, 2, 2, NAN},
+      {TARPO_SYM_PHI_PRIME_PRIME_BB7, 1, 2, 2, 4},
       /* outside (0, 1) IEEE arithmetic decides */
       {TARPO_SYM_PHI_PRIME_GUMBEL, 1.5, 2.5, 0, NAN},
       {TARPO_SYM_KC_GUMBEL, -0.5, 1, 0, NAN},
