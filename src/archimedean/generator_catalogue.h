@@ -9,7 +9,7 @@
 // expm1), and is evaluated in long double, whose 64-bit significand keeps the
 // largest exponents (up to the overflow threshold, 709) within a fraction of
 // a double's ulp; each result is rounded to double once.  Over each family's
-// copula range every function is then within 4 ulp of its mathematical value
+// copula range every function is then within 2 ulp of its mathematical value
 // wherever that value is a normal double (docs/accuracy.md measures them).
 // At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
 // gives on these forms; the BB3 first derivative keeps its quotient by
@@ -103,11 +103,12 @@ struct Bb2Parts {
 
 inline Bb2Parts bb2_parts(double t, double delta, double theta) {
   const Wide log_t = std::log(Wide{t});
-  // delta base may be as large as 709: beyond t^(-theta) = e, where expm1
-  // would pass on its argument's rounding times the argument, the power
-  // rounds once and its difference from 1 no longer cancels.
-  const Wide y = -Wide{theta} * log_t;
-  const Wide base = y > 1 ? std::pow(Wide{t}, -Wide{theta}) - 1 : std::expm1(y);
+  // expm1 passes on the rounding of -theta log t times that argument, and
+  // the exponent then multiplies it by delta base, up to 709.  Where delta
+  // base is large, t^(-theta) is far above 1, so pow (slow, but rounding
+  // once) takes over without cancelling.
+  Wide base = std::expm1(-Wide{theta} * log_t);
+  if (delta * base > 16) base = std::pow(Wide{t}, -Wide{theta}) - 1;
   return {std::exp((-1 - Wide{theta}) * log_t + delta * base), base};
 }
 
