@@ -13,7 +13,8 @@ tolerance.
     /usr/bin/python3 docs/accuracy/measure.py --reference tests/unit/archimedean/accuracy_reference.inc
 
 The library is TARPO_LIBRARY, else build/libTarpo.so.  The inputs come from a
-fixed seed, so a run on an unchanged library reproduces the table.
+fixed seed, so a run on an unchanged library reproduces the table.  The exit
+status is 1 when a routine exceeds its bound somewhere.
 """
 
 import argparse
@@ -186,6 +187,22 @@ def exact_cond_b6(u, v, w, outer, inner):
     return prob, deriv
 
 
+# The ulp bound of each routine: the header's for the generator functions and
+# CondB6Prob, the table test's (accuracy_test.cpp) for all of them.
+BOUNDS = {name: 2 for name, _ in [
+    ("PhiPrimeBB1", 0), ("PhiPrimePrimeBB1", 0), ("PhiPrimeBB2", 0), ("PhiPrimePrimeBB2", 0),
+    ("PhiPrimeBB3", 0), ("PhiPrimePrimeBB3", 0), ("PhiPrimeBB6", 0), ("PhiPrimePrimeBB6", 0),
+    ("PhiPrimeBB7", 0), ("PhiPrimePrimeBB7", 0), ("PhiPrimeGumbel", 0),
+    ("PhiPrimePrimeGumbel", 0), ("KCGumbel", 0), ("PrimeKCGumbel", 0)]}
+BOUNDS.update({"CondB6Prob prob": 3, "CondB6Prob probDeriv": 3, "kernel1": 0, "kernel2": 1,
+               "kernel3": 0, "kernel4": 0, "kernel5": 1, "kernel6": 2, "kernel7": 1})
+
+
+def bound_text(row):
+    bound = BOUNDS.get(row.routine)
+    return "none" if bound is None else "%g" % bound
+
+
 # ---- Errors in ulp ---------------------------------------------------------------
 
 
@@ -268,7 +285,23 @@ T_BANDS = {
     "near 0": "t in [1e-8, 1e-2]",
     "deep 0": "t in [1e-300, 1e-8]",
     "near 1": "1 - t in [2^-53, 1e-2]",
+    "large exponent": "exponent in [16, 700]",
 }
+
+
+def large_exponent_band(rng, family, delta, theta, n):
+    """t at which BB2's delta (t^(-theta) - 1) or BB3's delta L^theta, the
+    argument of their exponential, lies in [16, 700]: next to overflow."""
+    points = []
+    for _ in range(n):
+        e = rng.uniform(16, 700)
+        if family == "BB2":
+            t = (e / delta + 1) ** (-1 / theta)
+        else:
+            t = math.exp(-((e / delta) ** (1 / theta)))
+        if 0 < t < 1:
+            points.append(t)
+    return points
 
 # Parameters over each family's copula range (delta first, theta second), from
 # the independence end to strong dependence.
@@ -277,7 +310,8 @@ FAMILIES = {
                                        (8, 1), (1.2, 10)]),
     "BB2": ("delta > 0, theta > 0", [(0.1, 0.1), (0.5, 2), (1, 1), (2, 0.3), (4, 4), (10, 0.5),
                                       (0.05, 8), (0.001, 1)]),
-    "BB3": ("delta > 0, theta >= 1", [(0.1, 1), (0.5, 1.5), (1, 1), (2, 3), (5, 1.2), (0.3, 8)]),
+    "BB3": ("delta > 0, theta >= 1", [(0.1, 1), (0.5, 1.5), (1, 1), (2, 3), (5, 1.2), (0.3, 8),
+                                       (0.05, 10), (0.01, 20)]),
     "BB6": ("delta >= 1, theta >= 1", [(1, 1), (1, 2), (1.5, 1.2), (2, 2), (2.5, 1.3), (4, 6),
                                         (10, 1)]),
     "BB7": ("delta > 0, theta >= 1", [(0.1, 1), (0.5, 1.5), (1, 1), (1, 2), (2, 1.5), (5, 5),
@@ -342,9 +376,15 @@ def measure_generators(lib, rng, trials, reference):
         f = lib[routine]
         two = family == "Gumbel"
         for band in T_BANDS:
+            if band == "large exponent" and family not in ("BB2", "BB3"):
+                continue
             row = Row(routine, band)
-            for index, (delta, theta) in enumerate(FAMILIES[family][1]):
-                for k, t in enumerate(t_band(rng, band, trials)):
+            for delta, theta in FAMILIES[family][1]:
+                if band == "large exponent":
+                    points = large_exponent_band(rng, family, delta, theta, trials)
+                else:
+                    points = t_band(rng, band, trials)
+                for k, t in enumerate(points):
                     got = f(t, delta) if two else f(t, delta, theta)
                     with mp.workprec(precision_for(t)):
                         exact = exact_generator(routine, t, delta, theta)
@@ -523,7 +563,9 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
     put("Each routine is called through the library on doubles and compared with its "
         "mathematical value, the closed form evaluated by mpmath %s at 256 bits plus the bits "
         "that the argument's distance from 0 or 1 can cancel. Errors are in units in the last "
-        "place (ulp) of the exact value; RMS is over the trials that have a normal exact value. "
+        "place (ulp) of the exact value; Bound is the routine's bound, the header's for the "
+        "generator functions and CondB6Prob, checked for every routine by the table test "
+        "tests/unit/archimedean/accuracy_test.cpp; RMS is over the trials that have a normal exact value. "
         "Trials whose exact value overflows the double range (above 1.8e308) or underflows "
         "below the normal range (2.2e-308) are counted apart: there the routine returns an "
         "infinity, a subnormal or 0, and no ulp bound is claimed. The inputs come from a fixed "
@@ -537,12 +579,13 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
         put("- %s (%s): %s" % (family, domain, ", ".join(
             "(%g)" % d if family == "Gumbel" else "(%g, %g)" % (d, th) for d, th in sets)))
     put("")
-    put("| Routine | Band | Trials | Peak ulp | RMS ulp | Excluded | Worst input (t, delta[, theta]) |")
-    put("|---|---|---:|---:|---:|---|---|")
+    put("| Routine | Band | Trials | Peak ulp | RMS ulp | Bound | Excluded | "
+        "Worst input (t, delta[, theta]) |")
+    put("|---|---|---:|---:|---:|---:|---|---|")
     for row in generator_rows:
-        put("| `%s` | %s | %d | %s | %s | %s | %s |" % (
+        put("| `%s` | %s | %d | %s | %s | %s | %s | %s |" % (
             row.routine, T_BANDS[row.band], row.trials, fmt(row.peak), fmt(row.rms),
-            excluded_text(row), worst_text(row)))
+            bound_text(row), excluded_text(row), worst_text(row)))
     put("")
     put("## Kernels")
     put("")
@@ -555,24 +598,25 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
         "cos(1.570796325 x) on its argument, shared with the sweep of kreg, not an error of "
         "the cosine. The vector exponential and cosine of the sweep are not measured here.")
     put("")
-    put("| Routine | Band | Trials | Peak ulp | RMS ulp | Excluded | Worst input (x) |")
-    put("|---|---|---:|---:|---:|---|---|")
+    put("| Routine | Band | Trials | Peak ulp | RMS ulp | Bound | Excluded | Worst input (x) |")
+    put("|---|---|---:|---:|---:|---:|---|---|")
     for row in kernel_rows:
-        put("| `%s` | %s | %d | %s | %s | %s | %s |" % (
-            row.routine, row.band, row.trials, fmt(row.peak), fmt(row.rms), excluded_text(row),
-            worst_text(row)))
+        put("| `%s` | %s | %d | %s | %s | %s | %s | %s |" % (
+            row.routine, row.band, row.trials, fmt(row.peak), fmt(row.rms), bound_text(row),
+            excluded_text(row), worst_text(row)))
     put("")
     put("## CondB6Prob")
     put("")
     put("(outer, inner): %s. Bands: u, v, w in [0.02, 0.98] unless the band says otherwise." %
         ", ".join("(%g, %g)" % p for p in NESTINGS))
     put("")
-    put("| Output | Band | Trials | Peak ulp | RMS ulp | Excluded | Worst input (u, v, w, outer, inner) |")
-    put("|---|---|---:|---:|---:|---|---|")
+    put("| Output | Band | Trials | Peak ulp | RMS ulp | Bound | Excluded | "
+        "Worst input (u, v, w, outer, inner) |")
+    put("|---|---|---:|---:|---:|---:|---|---|")
     for row in cond_rows:
-        put("| `%s` | %s | %d | %s | %s | %s | %s |" % (
+        put("| `%s` | %s | %d | %s | %s | %s | %s | %s |" % (
             row.routine.split()[1], W_BANDS[row.band], row.trials, fmt(row.peak), fmt(row.rms),
-            excluded_text(row), worst_text(row)))
+            bound_text(row), excluded_text(row), worst_text(row)))
     put("")
     put("## Solvers")
     put("")
@@ -627,7 +671,6 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "accuracy.md"))
     parser.add_argument("--reference", help="also write the reference points of the table test")
     parser.add_argument("--trials", type=int, default=40, help="per parameter set and band")
-    parser.add_argument("--only", help="measure only routines whose name contains this")
     args = parser.parse_args()
     lib = load_library(args.library)
     reference = [] if args.reference else None
@@ -641,10 +684,16 @@ def main():
                 os.path.abspath(args.library), args.trials)
     if args.reference:
         write_reference(args.reference, reference)
-    worst = max(generator_rows + kernel_rows + cond_rows, key=lambda r: r.peak)
+    bounded = [r for r in generator_rows + kernel_rows + cond_rows if r.routine in BOUNDS]
+    broken = [r for r in bounded if r.peak > BOUNDS[r.routine]]
+    for r in broken:
+        print("%s, %s: %.3g ulp above the bound %g at %s" % (
+            r.routine, r.band, r.peak, BOUNDS[r.routine], worst_text(r)), file=sys.stderr)
+    worst = max(bounded, key=lambda r: r.peak / max(BOUNDS[r.routine], 0.5))
     print("wrote %s; largest error %.3g ulp (%s, %s)" % (args.out, worst.peak, worst.routine,
                                                         worst.band))
+    return 1 if broken else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

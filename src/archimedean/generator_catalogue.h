@@ -135,9 +135,40 @@ inline ValueAndSlope phi_prime_pair_bb2(double t, double delta, double theta) {
   return {bb2_first(delta, theta, p), bb2_second(t, delta, theta, p)};
 }
 
+// -log(t) as an unevaluated sum hi + lo, for t a double: with t = m 2^e and
+// m in [sqrt(1/2), sqrt(2)), -log(t) = -(e ln 2 + log1p(m - 1)), where m - 1
+// and e times the double part of ln 2 are exact.  Only log1p rounds, by
+// 2^-64 of |log m| <= 0.35 where logl would round by 2^-64 of the whole
+// logarithm.
+struct SplitLog {
+  Wide hi;
+  Wide lo;
+};
+
+inline SplitLog minus_log_split(double t) {
+  constexpr double kLn2High = 0x1.62e42fefa39efp-1;          // ln 2 to 53 bits
+  constexpr Wide kLn2Low = 2.319046813846299558417771e-17L;  // ln 2 - kLn2High
+  int e = 0;
+  double m = std::frexp(t, &e);
+  if (m < 0.70710678118654752440) {
+    m *= 2;
+    --e;
+  }
+  const Wide a = Wide{kLn2High} * e;
+  const Wide b = std::log1p(Wide{m} - 1);
+  const Wide sum = a + b;
+  const Wide b_part = sum - a;  // Knuth's two-sum: sum + error = a + b exactly
+  const Wide error = (a - (sum - b_part)) + (b - b_part);
+  return {-sum, -(error + kLn2Low * e)};
+}
+
 // BB3, generator exp(delta L^theta) - 1 with L = -log(t).  The forms have no
-// difference to cancel; the long double keeps exp(delta L^theta) accurate.
-// The quotient by t log(t) is kept: at t = 1 it is 0/0.
+// difference to cancel, but exp(delta L^theta) multiplies the error of L^theta
+// by delta L^theta, up to 709, and L^theta that of L by theta.  So L comes in
+// two parts, and where delta L^theta is large, pow of the larger part
+// (rounding once) with the first-order term of the smaller replaces the
+// exponential of a logarithm.  The quotient by t log(t) is kept: at t = 1 it
+// is 0/0.
 struct Bb3Parts {
   Wide log_t;
   Wide lead;   // delta theta L^theta exp(delta L^theta)
@@ -145,8 +176,13 @@ struct Bb3Parts {
 };
 
 inline Bb3Parts bb3_parts(double t, double delta, double theta) {
-  const Wide log_t = std::log(Wide{t});
-  const Wide l_pow = power_from_log(std::log(-log_t), theta);
+  const SplitLog l = minus_log_split(t);
+  const Wide log_t = -(l.hi + l.lo);
+  Wide l_pow = power_from_log(std::log(-log_t), theta);
+  if (delta * l_pow > 16) {
+    const Wide power = std::pow(l.hi, Wide{theta});
+    l_pow = power + power * (theta * l.lo / l.hi);
+  }
   return {log_t, Wide{delta} * theta * l_pow * std::exp(delta * l_pow), l_pow};
 }
 
@@ -323,19 +359,29 @@ inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
-// K adds two terms of one sign on (0, 1) and stays in double.  K' is
-// (delta - 1 - log t) / delta: for delta >= 1 no difference of nearly equal
-// terms, where 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is
-// near 1.
-inline double kendall_gumbel(double t, double delta) { return t - t * std::log(t) / delta; }
+// K adds two terms of one sign on (0, 1).  K' is (delta - 1 - log t) / delta:
+// for delta >= 1 no difference of nearly equal terms, where
+// 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is near 1.  Both
+// round once, from long double.
+inline double kendall_gumbel_at(double t, double delta, Wide log_t) {
+  return static_cast<double>(t - t * log_t / delta);
+}
+
+inline double kendall_prime_gumbel_at(double delta, Wide log_t) {
+  return static_cast<double>((Wide{delta} - 1 - log_t) / delta);
+}
+
+inline double kendall_gumbel(double t, double delta) {
+  return kendall_gumbel_at(t, delta, std::log(Wide{t}));
+}
 
 inline double kendall_prime_gumbel(double t, double delta) {
-  return (delta - 1 - std::log(t)) / delta;
+  return kendall_prime_gumbel_at(delta, std::log(Wide{t}));
 }
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
-  const double log_t = std::log(t);
-  return {t - t * log_t / delta, (delta - 1 - log_t) / delta};
+  const Wide log_t = std::log(Wide{t});
+  return {kendall_gumbel_at(t, delta, log_t), kendall_prime_gumbel_at(delta, log_t)};
 }
 
 }  // namespace tarpo::archimedean

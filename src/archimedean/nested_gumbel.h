@@ -48,7 +48,16 @@ inline ValueAndSlope nested_gumbel_at(long double x, long double p, long double 
   const Wide minus_log_w = -std::log(Wide{w});
   const Wide g = nested_power(minus_log_w, to);
   const Wide t = p + g;
-  const Wide l = nested_power(t, 1 / to);  // exp(-L) = C3(u, v, w)
+  // exp(-L) = C3(u, v, w).  exp(X - L) multiplies the error of L by L, so L is
+  // the larger of X and -ln w (the to-th roots of P and G) times the root of
+  // 1 plus their ratio, near 1: no exponential of log(T) / to passes on its
+  // rounding times log(T).
+  Wide l;
+  if (g >= p) {
+    l = g == 0 ? g : minus_log_w * std::exp(std::log1p(p / g) / to);
+  } else {
+    l = x * std::exp(std::log1p(g / p) / to);
+  }
   const Wide e = std::exp(x - l);
   const Wide t_squared = t * t;
   const Wide inner_terms = (ti - 1) * p + (ti - to) * g;

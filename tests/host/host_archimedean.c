@@ -167,9 +167,6 @@ static solve_result run_inverse(int family, double delta, double theta, int coun
 }
 
 static void check_inverse_outcomes(void) {
-  /* K'(0.5) is exactly 0 for this delta: log(0.5) + 1 is delta itself. */
-  const double flat = 1.0 + log(0.5);
-  const double k_flat = ((tarpo_gumbel_fn*)host_routine(TARPO_SYM_KC_GUMBEL))(0.5, flat);
   const inverse_case cases[] = {
       {"count 0", 8, 2, 0, 0, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
       {"count -1", 8, 2, 0, -1, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
@@ -205,10 +202,11 @@ static void check_inverse_outcomes(void) {
       {"Newton point exactly 0", 1, 1, 1, 1, {-12}, 1e-8, 1e-8, 1, {0}, {0}, 0},
       {"Newton point below 0", 9, 1, 0, 1, {0}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
       {"Newton point above 1", 9, 1, 0, 1, {1.5}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
-      {"zero slope, residual > 0", 9, flat, 0, 1, {k_flat - 0.1}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
-      {"zero slope, residual < 0", 9, flat, 0, 1, {k_flat + 0.1}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
-      {"zero slope and residual", 9, flat, 0, 1, {k_flat}, 1e-8, 1e-8, 5, {NAN}, {3}, 0},
-      {"zero slope and residual, limit", 9, flat, 0, 1, {k_flat}, 1e-8, 1e-8, 1, {NAN}, {0}, 0},
+      /* BB1 with delta = 0: phi' and phi'' are exactly 0 at every t */
+      {"zero slope, residual > 0", 1, 0, 1, 1, {-0.1}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
+      {"zero slope, residual < 0", 1, 0, 1, 1, {0.1}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
+      {"zero slope and residual", 1, 0, 1, 1, {0}, 1e-8, 1e-8, 5, {NAN}, {3}, 0},
+      {"zero slope and residual, limit", 1, 0, 1, 1, {0}, 1e-8, 1e-8, 1, {NAN}, {0}, 0},
       /* the Kendall function t - t log t, solved in order */
       {"Kendall function",
        9,
