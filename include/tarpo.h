@@ -237,7 +237,7 @@ TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, dou
  * twelve is within 2 ulp of its exact value wherever that value is a normal
  * double; where it overflows the result is an infinity, where it underflows
  * a subnormal or 0.  docs/accuracy.md lists the measured errors (at most
- * 0.8 ulp).  At t = 0, t = 1 and outside (0, 1) the results are what IEEE
+ * 1.5 ulp).  At t = 0, t = 1 and outside (0, 1) the results are what IEEE
  * arithmetic gives on these forms: PhiPrimeBB3 keeps its quotient by
  * t log(t), which is 0/0 = NaN at t = 1; BB2 at t = 0 and BB6 and BB7 at
  * t = 1 give the limits.  The argument order is (t, delta, theta). */
@@ -254,8 +254,8 @@ TARPO_API double PhiPrimePrimeBB7(double t, double delta, double theta);
 TARPO_API double PhiPrimeGumbel(double t, double delta);
 TARPO_API double PhiPrimePrimeGumbel(double t, double delta);
 /* Kendall function of the Gumbel family, K(t) = t - t log(t) / delta, and
- * K'(t) = (delta - 1 - log(t)) / delta, in double: within 2 ulp for
- * delta >= 1 and t in (0, 1) (measured at most 1.3 ulp). */
+ * K'(t) = (delta - 1 - log(t)) / delta, each rounded once from long double:
+ * within 2 ulp for delta >= 1 and t in (0, 1) (measured at most 0.5 ulp). */
 TARPO_API double KCGumbel(double t, double delta);
 TARPO_API double PrimeKCGumbel(double t, double delta);
 
@@ -264,9 +264,9 @@ TARPO_API double PrimeKCGumbel(double t, double delta);
  * its derivative in w, written to *probDeriv (in that order).  The closed
  * forms are evaluated in long double with the terms in (-ln w)^outerTheta
  * gathered, so that no term is negative for innerTheta >= outerTheta >= 1;
- * there, with u, v, w in (0, 1), both outputs are within 3 ulp of their
+ * there, with u, v, w in (0, 1), both outputs are within 2 ulp of their
  * exact values wherever those are normal doubles (docs/accuracy.md: at most
- * 1.7 ulp). */
+ * 0.8 ulp). */
 TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta,
                           double* prob, double* probDeriv);
 

@@ -194,7 +194,7 @@ BOUNDS = {name: 2 for name, _ in [
     ("PhiPrimeBB3", 0), ("PhiPrimePrimeBB3", 0), ("PhiPrimeBB6", 0), ("PhiPrimePrimeBB6", 0),
     ("PhiPrimeBB7", 0), ("PhiPrimePrimeBB7", 0), ("PhiPrimeGumbel", 0),
     ("PhiPrimePrimeGumbel", 0), ("KCGumbel", 0), ("PrimeKCGumbel", 0)]}
-BOUNDS.update({"CondB6Prob prob": 3, "CondB6Prob probDeriv": 3, "kernel1": 0, "kernel2": 1,
+BOUNDS.update({"CondB6Prob prob": 2, "CondB6Prob probDeriv": 2, "kernel1": 0, "kernel2": 1,
                "kernel3": 0, "kernel4": 0, "kernel5": 1, "kernel6": 2, "kernel7": 1})
 
 

@@ -83,9 +83,9 @@ const CondPoint kCondPoints[] = {
 #undef COND_B6
 };
 
-// ulp bounds, as the header states them.  The generator derivatives and the
-// Kendall function measure below 1.3 ulp, CondB6Prob below 1.7; kernel2 is
-// the cosine of the product it forms.
+// ulp bounds: the header's for the generator functions and CondB6Prob
+// (docs/accuracy.md measures at most 1.5 ulp), and for the kernels those of
+// their forms, kernel2 against the cosine of the product it forms.
 const std::map<std::string, double> kBounds = {
     {"PhiPrimeBB1", 2},     {"PhiPrimePrimeBB1", 2},
     {"PhiPrimeBB2", 2},     {"PhiPrimePrimeBB2", 2},
@@ -94,7 +94,7 @@ const std::map<std::string, double> kBounds = {
     {"PhiPrimeBB7", 2},     {"PhiPrimePrimeBB7", 2},
     {"PhiPrimeGumbel", 2},  {"PhiPrimePrimeGumbel", 2},
     {"KCGumbel", 2},        {"PrimeKCGumbel", 2},
-    {"CondB6Prob prob", 3}, {"CondB6Prob probDeriv", 3},
+    {"CondB6Prob prob", 2}, {"CondB6Prob probDeriv", 2},
     {"kernel1", 0},         {"kernel2", 1},
     {"kernel3", 0},         {"kernel4", 0},
     {"kernel5", 1},         {"kernel6", 2},
