@@ -235,6 +235,7 @@ class Row:
         self.errors = []
         self.overflow = self.underflow = 0
         self.worst = None  # (error, inputs)
+        self.unsolved = 0  # solver rows: targets that ended on the step limit or NaN
 
     def add(self, error, inputs):
         self.trials += 1
@@ -483,6 +484,9 @@ def measure_inversion(lib, rng, trials, step_tol=1e-12, residual_tol=1e-300):
                 if not math.isfinite(y):
                     continue  # phi'(t0) beyond the double range: no target to solve
                 codes[status[i]] = codes.get(status[i], 0) + 1
+                if status[i] == 0 or not math.isfinite(out[i]):
+                    row.unsolved += 1  # the solver gave up: no root to compare
+                    continue
                 with mp.workprec(200):
                     def equation(t):
                         return mpmath.re(exact_generator(routine, t, delta, theta)) - mpf(y)
@@ -514,6 +518,9 @@ def measure_draws(lib, rng, trials, step_tol=1e-12, residual_tol=1e-300):
         codes = {}
         for i in range(trials):
             codes[status[i]] = codes.get(status[i], 0) + 1
+            if status[i] == 0 or not math.isfinite(out[i]):
+                row.unsolved += 1
+                continue
             with mp.workprec(200):
                 def equation(w):
                     return mpmath.re(exact_cond_b6(u[i], v[i], w, outer, inner)[0]) - \
@@ -626,15 +633,19 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
         "(or K(t0)) rounded to a double, solved in one call per parameter set, so each target "
         "starts from the root before it (targets beyond the double range are left out); "
         "getRandomW_B6's are uniform probabilities with u, v in "
-        "[0.02, 0.98]. Codes: how many targets ended with each outcome code.")
+        "[0.02, 0.98]. Codes: how many targets ended with each outcome code; targets that "
+        "ended on the step limit (code 0) or on a NaN are not compared (Unsolved): there the "
+        "iteration, not the evaluation, decides, as far from the root as the safeguard left "
+        "it.")
     put("")
-    put("| Solver | Targets | Trials | Peak (stepTol) | RMS (stepTol) | Codes | Worst input |")
-    put("|---|---|---:|---:|---:|---|---|")
+    put("| Solver | Targets | Trials | Peak (stepTol) | RMS (stepTol) | Codes | Unsolved | "
+        "Worst input |")
+    put("|---|---|---:|---:|---:|---|---:|---|")
     for row in inversion_rows + draw_rows:
         codes = ", ".join("%d: %d" % kv for kv in sorted(row.codes.items()))
-        put("| %s | %s | %d | %s | %s | %s | %s |" % (
-            row.routine, row.band, row.trials, fmt(row.peak), fmt(row.rms), codes,
-            worst_text(row)))
+        put("| %s | %s | %d | %s | %s | %s | %d | %s |" % (
+            row.routine, row.band, row.trials + row.unsolved, fmt(row.peak), fmt(row.rms), codes,
+            row.unsolved, worst_text(row)))
     put("")
     with open(path, "w") as out:
         out.write("\n".join(lines))
