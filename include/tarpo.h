@@ -272,10 +272,20 @@ TARPO_API void empircop(int* nGrid, int* cellCounts, int* cumCounts);
 TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, double* secondLargest,
                          int* nGroups, double* unused, int* nPoints, int* gapFlag);
 
-/* Generator derivatives: phi'(t) and phi''(t) of each family, evaluated as
- * written in closed form, without simplification, so the ends follow IEEE
- * arithmetic on that form (PhiPrimeBB3 at t = 1 is 0/0 = NaN).  The
- * argument order is (t, delta, theta). */
+/* Generator derivatives: phi'(t) and phi''(t) of each family.  The closed
+ * forms are rearranged so that no difference of nearly equal terms remains
+ * (t^(-theta) - 1 is expm1(-theta log t), 1 - t enters through log1p(-t),
+ * 1 - (1 - t)^theta through expm1) and evaluated in long double.  Over each
+ * family's copula range (BB1: delta >= 1, theta > 0; BB2: delta > 0,
+ * theta > 0; BB3: delta > 0, theta >= 1; BB6: delta >= 1, theta >= 1; BB7:
+ * delta > 0, theta >= 1; Gumbel: delta >= 1) and t in (0, 1), each of the
+ * twelve is within 2 ulp of its exact value wherever that value is a normal
+ * double; where it overflows the result is an infinity, where it underflows
+ * a subnormal or 0.  docs/accuracy.md lists the measured errors (at most
+ * 1.5 ulp).  At t = 0, t = 1 and outside (0, 1) the results are what IEEE
+ * arithmetic gives on these forms: PhiPrimeBB3 keeps its quotient by
+ * t log(t), which is 0/0 = NaN at t = 1; BB2 at t = 0 and BB6 and BB7 at
+ * t = 1 give the limits.  The argument order is (t, delta, theta). */
 TARPO_API double PhiPrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimePrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimeBB2(double t, double delta, double theta);
@@ -288,13 +298,20 @@ TARPO_API double PhiPrimeBB7(double t, double delta, double theta);
 TARPO_API double PhiPrimePrimeBB7(double t, double delta, double theta);
 TARPO_API double PhiPrimeGumbel(double t, double delta);
 TARPO_API double PhiPrimePrimeGumbel(double t, double delta);
-/* Kendall function of the Gumbel family, K(t) = t - t log(t) / delta, and K'. */
+/* Kendall function of the Gumbel family, K(t) = t - t log(t) / delta, and
+ * K'(t) = (delta - 1 - log(t)) / delta, each rounded once from long double:
+ * within 2 ulp for delta >= 1 and t in (0, 1) (measured at most 0.5 ulp). */
 TARPO_API double KCGumbel(double t, double delta);
 TARPO_API double PrimeKCGumbel(double t, double delta);
 
 /* CondB6Prob: P(W <= w | U = u, V = v) in the nested Gumbel copula with outer
  * parameter outerTheta and inner parameter innerTheta, written to *prob, and
- * its derivative in w, written to *probDeriv (in that order). */
+ * its derivative in w, written to *probDeriv (in that order).  The closed
+ * forms are evaluated in long double with the terms in (-ln w)^outerTheta
+ * gathered, so that no term is negative for innerTheta >= outerTheta >= 1;
+ * there, with u, v, w in (0, 1), both outputs are within 2 ulp of their
+ * exact values wherever those are normal doubles (docs/accuracy.md: at most
+ * 0.8 ulp). */
 TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta,
                           double* prob, double* probDeriv);
 

@@ -1,10 +1,19 @@
 // First and second derivatives of the Archimedean generators, and the Kendall
 // function of the Gumbel family, as inline functions for the solvers' loops.
 //
-// Each formula is evaluated in its closed form exactly as written, without
-// algebraic simplification: the form decides what comes out at t = 0, t = 1
-// and outside (0, 1) (the BB3 quotient is 0/0 = NaN at t = 1, where the
-// simplified form would be finite), and hosts rely on those values.
+// The closed forms cancel near the ends of (0, 1): t^(-theta) - 1 as t -> 1,
+// 1 - (1 - t)^theta as t -> 0, and a double's rounding of a large exponent
+// moves exp() by that exponent times 2^-53.  So each form is rearranged
+// without a difference of nearly equal terms (t^(-theta) - 1 is
+// expm1(-theta log t), 1 - t enters only through log1p(-t), 1 - w through
+// expm1), and is evaluated in long double, whose 64-bit significand keeps the
+// largest exponents (up to the overflow threshold, 709) within a fraction of
+// a double's ulp; each result is rounded to double once.  Over each family's
+// copula range every function is then within 2 ulp of its mathematical value
+// wherever that value is a normal double (docs/accuracy.md measures them).
+// At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
+// gives on these forms; the BB3 first derivative keeps its quotient by
+// t log(t), which is 0/0 = NaN at t = 1.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
@@ -14,81 +23,177 @@
 
 namespace tarpo::archimedean {
 
+using Wide = long double;
+
+// a^b from log(a), as exp(b log a): one logarithm serves several powers, and
+// the long double exponential is an order of magnitude faster than its pow.
+// b log a carries a relative error of about 2^-63, which moves the power by
+// |b log a| 2^-63: below 0.2 ulp of a double while the power is in range.  As
+// with pow, a^0 is 1 whatever a is.
+inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
+
+// b log a as one term of the exponent of a product of powers, 0 for b = 0.
+inline Wide log_of_power(Wide log_a, Wide b) { return b == 0 ? 0 : b * log_a; }
+
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
 
-// BB1, generator (t^(-theta) - 1)^delta.
+// BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
+//   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
+//   phi'' = delta theta [(delta - 1) theta (base + 1) t^(-2 - theta) base^(delta - 2)
+//                        + (1 + theta) t^(-2 - theta) base^(delta - 1)]
+// Each product of powers is one exponential.
 struct Bb1Parts {
-  double base;      // t^(-theta) - 1
-  double base_pow;  // base^(delta - 1)
+  Wide log_t;
+  Wide base;      // t^(-theta) - 1
+  Wide log_base;  // log(base)
 };
 
-inline Bb1Parts bb1_parts(double t, double delta, double theta) {
-  const double base = std::pow(t, -theta) - 1;
-  return {base, std::pow(base, delta - 1)};
+inline Bb1Parts bb1_parts(double t, double theta) {
+  const Wide log_t = std::log(Wide{t});
+  const Wide base = std::expm1(-Wide{theta} * log_t);
+  return {log_t, base, std::log(base)};
 }
 
-inline double bb1_first(double t, double delta, double theta, const Bb1Parts& p) {
-  return -delta * theta * std::pow(t, -1 - theta) * p.base_pow;
+// t^(-1 - theta) base^(delta - 1)
+inline Wide bb1_lead(double delta, double theta, const Bb1Parts& p) {
+  return std::exp(log_of_power(p.log_t, -1 - Wide{theta}) +
+                  log_of_power(p.log_base, Wide{delta} - 1));
+}
+
+inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
+  return static_cast<double>(-Wide{delta} * theta * bb1_lead(delta, theta, p));
 }
 
 inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p) {
-  return delta * (delta - 1) * theta * theta * std::pow(t, -2 - 2 * theta) *
-             std::pow(p.base, delta - 2) -
-         delta * theta * (-1 - theta) * std::pow(t, -2 - theta) * p.base_pow;
+  const Wide d = delta;
+  const Wide th = theta;
+  // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
+  // may be infinite (t = 1) and its factor is 0.
+  const Wide curvature =
+      delta == 1 ? 0
+                 : (d - 1) * th * (p.base + 1) *
+                       std::exp(log_of_power(p.log_t, -2 - th) + log_of_power(p.log_base, d - 2));
+  return static_cast<double>(d * th * (curvature + (1 + th) * bb1_lead(delta, theta, p) / t));
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(t, delta, theta, bb1_parts(t, delta, theta));
+  return bb1_first(delta, theta, bb1_parts(t, theta));
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
-  return bb1_second(t, delta, theta, bb1_parts(t, delta, theta));
+  return bb1_second(t, delta, theta, bb1_parts(t, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
-  const Bb1Parts p = bb1_parts(t, delta, theta);
-  return {bb1_first(t, delta, theta, p), bb1_second(t, delta, theta, p)};
+  const Bb1Parts p = bb1_parts(t, theta);
+  return {bb1_first(delta, theta, p), bb1_second(t, delta, theta, p)};
 }
 
-// BB2, generator exp(delta (t^(-theta) - 1)) - 1.  The first derivative forms
-// t^(-theta) as t * t^(-1 - theta) so that one power serves both factors; the
-// second takes t^(-theta) as a power of its own, so the two share nothing.
+// BB2, generator exp(delta (t^(-theta) - 1)) - 1.  With base = t^(-theta) - 1
+// both derivatives carry t^(-1 - theta) exp(delta base), formed as one
+// exponential of -(1 + theta) log t + delta base:
+//   phi'  = -delta theta t^(-1 - theta) exp(delta base)
+//   phi'' = delta theta t^(-2 - theta) exp(delta base) (delta theta t^(-theta) + 1 + theta)
+struct Bb2Parts {
+  Wide lead;  // t^(-1 - theta) exp(delta (t^(-theta) - 1))
+  Wide base;  // t^(-theta) - 1
+};
+
+inline Bb2Parts bb2_parts(double t, double delta, double theta) {
+  const Wide log_t = std::log(Wide{t});
+  // expm1 passes on the rounding of -theta log t times that argument, and
+  // the exponent then multiplies it by delta base, up to 709.  Where delta
+  // base is large, t^(-theta) is far above 1, so pow (slow, but rounding
+  // once) takes over without cancelling.
+  Wide base = std::expm1(-Wide{theta} * log_t);
+  if (delta * base > 16) base = std::pow(Wide{t}, -Wide{theta}) - 1;
+  return {std::exp((-1 - Wide{theta}) * log_t + delta * base), base};
+}
+
+inline double bb2_first(double delta, double theta, const Bb2Parts& p) {
+  return static_cast<double>(-Wide{delta} * theta * p.lead);
+}
+
+inline double bb2_second(double t, double delta, double theta, const Bb2Parts& p) {
+  const Wide d = delta;
+  const Wide th = theta;
+  return static_cast<double>(d * th * (p.lead / t) * (d * th * (p.base + 1) + 1 + th));
+}
+
 inline double phi_prime_bb2(double t, double delta, double theta) {
-  const double p = std::pow(t, -1 - theta);
-  return -delta * theta * p * std::exp(delta * (t * p - 1));
+  return bb2_first(delta, theta, bb2_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb2(double t, double delta, double theta) {
-  const double t_pow = std::pow(t, -theta);
-  const double e = std::exp(delta * (t_pow - 1));
-  return delta * delta * theta * theta * std::pow(t, -2 - 2 * theta) * e -
-         delta * theta * (-1 - theta) * e * t_pow / t / t;
+  return bb2_second(t, delta, theta, bb2_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb2(double t, double delta, double theta) {
-  return {phi_prime_bb2(t, delta, theta), phi_prime_prime_bb2(t, delta, theta)};
+  const Bb2Parts p = bb2_parts(t, delta, theta);
+  return {bb2_first(delta, theta, p), bb2_second(t, delta, theta, p)};
 }
 
-// BB3, generator exp(delta L^theta) - 1 with L = -log(t).  The quotient by
-// t log(t) is kept: at t = 1 it is 0/0.
+// -log(t) as an unevaluated sum hi + lo, for t a double: with t = m 2^e and
+// m in [sqrt(1/2), sqrt(2)), -log(t) = -(e ln 2 + log1p(m - 1)), where m - 1
+// and e times the double part of ln 2 are exact.  Only log1p rounds, by
+// 2^-64 of |log m| <= 0.35 where logl would round by 2^-64 of the whole
+// logarithm.
+struct SplitLog {
+  Wide hi;
+  Wide lo;
+};
+
+inline SplitLog minus_log_split(double t) {
+  constexpr double kLn2High = 0x1.62e42fefa39efp-1;          // ln 2 to 53 bits
+  constexpr Wide kLn2Low = 2.319046813846299558417771e-17L;  // ln 2 - kLn2High
+  int e = 0;
+  double m = std::frexp(t, &e);
+  if (m < 0.70710678118654752440) {
+    m *= 2;
+    --e;
+  }
+  const Wide a = Wide{kLn2High} * e;
+  const Wide b = std::log1p(Wide{m} - 1);
+  const Wide sum = a + b;
+  const Wide b_part = sum - a;  // Knuth's two-sum: sum + error = a + b exactly
+  const Wide error = (a - (sum - b_part)) + (b - b_part);
+  return {-sum, -(error + kLn2Low * e)};
+}
+
+// BB3, generator exp(delta L^theta) - 1 with L = -log(t).  The forms have no
+// difference to cancel, but exp(delta L^theta) multiplies the error of L^theta
+// by delta L^theta, up to 709, and L^theta that of L by theta.  So L comes in
+// two parts, and where delta L^theta is large, pow of the larger part
+// (rounding once) with the first-order term of the smaller replaces the
+// exponential of a logarithm.  The quotient by t log(t) is kept: at t = 1 it
+// is 0/0.
 struct Bb3Parts {
-  double log_t;
-  double lead;   // delta theta L^theta exp(delta L^theta)
-  double l_pow;  // L^theta
+  Wide log_t;
+  Wide lead;   // delta theta L^theta exp(delta L^theta)
+  Wide l_pow;  // L^theta
 };
 
 inline Bb3Parts bb3_parts(double t, double delta, double theta) {
-  const double log_t = std::log(t);
-  const double l_pow = std::pow(-log_t, theta);
-  return {log_t, delta * theta * l_pow * std::exp(delta * l_pow), l_pow};
+  const SplitLog l = minus_log_split(t);
+  const Wide log_t = -(l.hi + l.lo);
+  Wide l_pow = power_from_log(std::log(-log_t), theta);
+  if (delta * l_pow > 16) {
+    const Wide power = std::pow(l.hi, Wide{theta});
+    l_pow = power + power * (theta * l.lo / l.hi);
+  }
+  return {log_t, Wide{delta} * theta * l_pow * std::exp(delta * l_pow), l_pow};
 }
 
-inline double bb3_first(double t, const Bb3Parts& p) { return p.lead / (t * p.log_t); }
+inline double bb3_first(double t, const Bb3Parts& p) {
+  return static_cast<double>(p.lead / (t * p.log_t));
+}
 
 inline double bb3_second(double t, double delta, double theta, const Bb3Parts& p) {
-  return p.lead * (theta - 1 + delta * theta * p.l_pow - p.log_t) / p.log_t / p.log_t / t / t;
+  const Wide th = theta;
+  return static_cast<double>(p.lead * (th - 1 + delta * th * p.l_pow - p.log_t) / p.log_t /
+                             p.log_t / t / t);
 }
 
 inline double phi_prime_bb3(double t, double delta, double theta) {
@@ -104,28 +209,63 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
   return {bb3_first(t, p), bb3_second(t, delta, theta, p)};
 }
 
-// BB6, generator (-log(1 - (1 - t)^theta))^delta.  One power w = s^theta gives
-// s^(theta - 1) = w / s and s^(theta - 2) = w / s / s; (w - 1)^2 is a product.
+// BB6 and BB7 depend on t through s = 1 - t and w = s^theta.  Neither s nor
+// 1 - w is formed as a difference of nearly equal terms: log(s) is
+// log1p(-t), so t below 2^-53 still counts; above w = 1/2, 1 - w is
+// -expm1(theta log s) and w is 1 minus that, below it w is the exponential
+// and 1 - w the difference.
+struct PowerOfComplement {
+  Wide log_s;  // log(1 - t)
+  Wide w;      // (1 - t)^theta
+  Wide one_minus_w;
+};
+
+inline PowerOfComplement power_of_complement(double t, double theta) {
+  const Wide log_s = std::log1p(-Wide{t});
+  const Wide exponent = theta * log_s;
+  if (exponent > -0.6931471805599453094L) {
+    const Wide one_minus_w = -std::expm1(exponent);
+    return {log_s, 1 - one_minus_w, one_minus_w};
+  }
+  const Wide w = std::exp(exponent);
+  return {log_s, w, 1 - w};
+}
+
+// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
+// (t near 1) that is -log1p(-w), elsewhere -log of the accurate 1 - w.
+//   phi'  = -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
+//   phi'' = delta theta s^(theta - 2) lambda^(delta - 2)
+//           ((delta - 1) theta w + lambda (theta - 1 + w)) / (1 - w)^2
 struct Bb6Parts {
-  double s;        // 1 - t
-  double w;        // s^theta
-  double log_1mw;  // log(1 - w)
+  PowerOfComplement c;
+  Wide lambda;      // -log(1 - w)
+  Wide log_lambda;  // log(lambda)
 };
 
 inline Bb6Parts bb6_parts(double t, double theta) {
-  const double s = 1 - t;
-  const double w = std::pow(s, theta);
-  return {s, w, std::log(1 - w)};
+  const PowerOfComplement c = power_of_complement(t, theta);
+  const Wide lambda = c.w < 0.5L ? -std::log1p(-c.w) : -std::log(c.one_minus_w);
+  return {c, lambda, std::log(lambda)};
+}
+
+// s^(theta - k) lambda^(delta - k), one exponential.
+inline Wide bb6_powers(double delta, double theta, const Bb6Parts& p, int k) {
+  return std::exp(log_of_power(p.c.log_s, Wide{theta} - k) +
+                  log_of_power(p.log_lambda, Wide{delta} - k));
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return -delta * theta * (p.w / p.s) * std::pow(-p.log_1mw, delta - 1) / (1 - p.w);
+  return static_cast<double>(-Wide{delta} * theta * bb6_powers(delta, theta, p, 1) /
+                             p.c.one_minus_w);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const double w = p.w;
-  return delta * theta * (w / p.s / p.s) * std::pow(-p.log_1mw, delta - 2) *
-         ((delta - 1) * theta * w - p.log_1mw * (theta - 1 + w)) / ((w - 1) * (w - 1));
+  const Wide d = delta;
+  const Wide th = theta;
+  const Wide w = p.c.w;
+  const Wide m = p.c.one_minus_w;
+  return static_cast<double>(d * th * bb6_powers(delta, theta, p, 2) *
+                             ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
@@ -141,25 +281,32 @@ inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
   return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
 }
 
-// BB7, generator (1 - (1 - t)^theta)^(-delta) - 1, with the same single power w.
+// BB7, generator (1 - w)^(-delta) - 1.
+//   phi'  = -delta theta s^(theta - 1) (1 - w)^(-1 - delta)
+//   phi'' = delta theta s^(theta - 2) (1 - w)^(-2 - delta) (theta - 1 + w + delta theta w)
+// Both powers of 1 - w are exponentials of one logarithm.
 struct Bb7Parts {
-  double s;  // 1 - t
-  double w;  // s^theta
+  PowerOfComplement c;
+  Wide log_1mw;  // log(1 - w)
 };
 
 inline Bb7Parts bb7_parts(double t, double theta) {
-  const double s = 1 - t;
-  return {s, std::pow(s, theta)};
+  const PowerOfComplement c = power_of_complement(t, theta);
+  return {c, c.w < 0.5L ? std::log1p(-c.w) : std::log(c.one_minus_w)};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  return -delta * theta * (p.w / p.s) * std::pow(1 - p.w, -1 - delta);
+  const Wide exponent =
+      log_of_power(p.c.log_s, Wide{theta} - 1) + log_of_power(p.log_1mw, -1 - Wide{delta});
+  return static_cast<double>(-Wide{delta} * theta * std::exp(exponent));
 }
 
 inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const double w = p.w;
-  return delta * theta * (w / p.s / p.s) * std::pow(1 - w, -2 - delta) *
-         (theta - 1 + w + delta * theta * w);
+  const Wide d = delta;
+  const Wide th = theta;
+  const Wide w = p.c.w;
+  const Wide exponent = log_of_power(p.c.log_s, th - 2) + log_of_power(p.log_1mw, -2 - d);
+  return static_cast<double>(d * th * std::exp(exponent) * (th - 1 + w + d * th * w));
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
@@ -175,38 +322,66 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
   return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
 }
 
-// Gumbel, generator L^delta with L = -log(t).  The second derivative keeps
-// L^(delta - 2) L apart from L^(delta - 1).
-inline double gumbel_first(double t, double delta, double l) {
-  return -delta * std::pow(l, delta - 1) / t;
+// Gumbel, generator L^delta with L = -log(t).  In double, the rounding of L
+// would move L^(delta - 1) by delta - 1 half-ulps.
+//   phi'  = -delta L^(delta - 1) / t
+//   phi'' = delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t^2
+struct GumbelParts {
+  Wide l;      // L = -log(t)
+  Wide log_l;  // log(L)
+};
+
+inline GumbelParts gumbel_parts(double t) {
+  const Wide l = -std::log(Wide{t});
+  return {l, std::log(l)};
 }
 
-inline double gumbel_second(double t, double delta, double l) {
-  const double l_pow = std::pow(l, delta - 2);
-  return delta * (l_pow * l + (delta - 1) * l_pow) / t / t;
+inline double gumbel_first(double t, double delta, const GumbelParts& p) {
+  return static_cast<double>(-Wide{delta} * power_from_log(p.log_l, Wide{delta} - 1) / t);
+}
+
+inline double gumbel_second(double t, double delta, const GumbelParts& p) {
+  const Wide l_pow = power_from_log(p.log_l, Wide{delta} - 2);
+  return static_cast<double>(delta * (l_pow * p.l + (delta - 1) * l_pow) / t / t);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(t, delta, -std::log(t));
+  return gumbel_first(t, delta, gumbel_parts(t));
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(t, delta, -std::log(t));
+  return gumbel_second(t, delta, gumbel_parts(t));
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const double l = -std::log(t);
-  return {gumbel_first(t, delta, l), gumbel_second(t, delta, l)};
+  const GumbelParts p = gumbel_parts(t);
+  return {gumbel_first(t, delta, p), gumbel_second(t, delta, p)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
-inline double kendall_gumbel(double t, double delta) { return t - t * std::log(t) / delta; }
+// K adds two terms of one sign on (0, 1).  K' is (delta - 1 - log t) / delta:
+// for delta >= 1 no difference of nearly equal terms, where
+// 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is near 1.  Both
+// round once, from long double.
+inline double kendall_gumbel_at(double t, double delta, Wide log_t) {
+  return static_cast<double>(t - t * log_t / delta);
+}
 
-inline double kendall_prime_gumbel(double t, double delta) { return 1 - (std::log(t) + 1) / delta; }
+inline double kendall_prime_gumbel_at(double delta, Wide log_t) {
+  return static_cast<double>((Wide{delta} - 1 - log_t) / delta);
+}
+
+inline double kendall_gumbel(double t, double delta) {
+  return kendall_gumbel_at(t, delta, std::log(Wide{t}));
+}
+
+inline double kendall_prime_gumbel(double t, double delta) {
+  return kendall_prime_gumbel_at(delta, std::log(Wide{t}));
+}
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
-  const double log_t = std::log(t);
-  return {t - t * log_t / delta, 1 - (log_t + 1) / delta};
+  const Wide log_t = std::log(Wide{t});
+  return {kendall_gumbel_at(t, delta, log_t), kendall_prime_gumbel_at(delta, log_t)};
 }
 
 }  // namespace tarpo::archimedean

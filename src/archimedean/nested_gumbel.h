@@ -4,14 +4,73 @@
 //   C2(u, v)    = exp(-((-ln u)^ti + (-ln v)^ti)^(1/ti))
 //   C3(u, v, w) = exp(-[(-ln C2(u, v))^to + (-ln w)^to]^(1/to))
 //   P(W <= w | u, v) = d2C3/du dv / d2C2/du dv
+//
+// With X = ((-ln u)^ti + (-ln v)^ti)^(1/ti), P = X^to, G = (-ln w)^to,
+// T = P + G and L = T^(1/to):
+//
+//   prob      = E (L / T^2) X^(to - 1) [(ti - 1) P + (ti - to) G + P L] / (X + (ti - 1))
+//   probDeriv = Q E (L / T^3) X^(to - 1) N / (w (X + (ti - 1)))
+//   N = (L + (to - 1)) [(ti - 1) P + (ti - to) G] + L^2 P + 2 (to - 1) P L + to (to - 1) P
+//
+// where E = exp(X - L) and Q = (-ln w)^(to - 1) = G / (-ln w).  These are the
+// closed forms of the derivation with the terms in G gathered, so that for
+// ti >= to >= 1 every term is positive, and with the powers of T taken from
+// L.  X + (ti - 1) and L + (to - 1) keep the parameter's difference from 1
+// apart: X next to 0 (u and v next to 1) would lose it in X + ti.  The
+// arithmetic is in long double, which keeps exp(X - L) accurate when X or L
+// is large (u, v or w next to 0); each output is rounded to double once.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_H
 
+#include <cfloat>
 #include <cmath>
 
 #include "archimedean/newton_solver.h"
 
 namespace tarpo::archimedean {
+
+// a^b as exp(b log a) in long double, an order of magnitude faster than its
+// pow; the relative error of b log a, about 2^-63, moves the power by
+// |b log a| 2^-63, a fraction of a double's ulp while the power is in range.
+// As with pow, a^0 is 1.
+inline long double nested_power(long double a, long double b) {
+  return b == 0 ? 1 : std::exp(b * std::log(a));
+}
+
+// The value and slope at w from the parts fixed by the pair: x = X, p = P,
+// x_pow = X^(to - 1), denominator = X + (ti - 1).
+inline ValueAndSlope nested_gumbel_at(long double x, long double p, long double x_pow,
+                                      long double denominator, double outer, double inner,
+                                      double w) {
+  using Wide = long double;
+  const Wide to = outer;
+  const Wide ti = inner;
+  const Wide minus_log_w = -std::log(Wide{w});
+  const Wide g = nested_power(minus_log_w, to);
+  const Wide t = p + g;
+  // exp(-L) = C3(u, v, w).  exp(X - L) multiplies the error of L by L, so L is
+  // the larger of X and -ln w (the to-th roots of P and G) times the root of
+  // 1 plus their ratio, near 1: no exponential of log(T) / to passes on its
+  // rounding times log(T).
+  Wide l;
+  if (g >= p) {
+    l = g == 0 ? g : minus_log_w * std::exp(std::log1p(p / g) / to);
+  } else {
+    l = x * std::exp(std::log1p(g / p) / to);
+  }
+  const Wide e = std::exp(x - l);
+  const Wide t_squared = t * t;
+  const Wide inner_terms = (ti - 1) * p + (ti - to) * g;
+  const Wide prob = e * (l / t_squared) * x_pow * (inner_terms + p * l) / denominator;
+  // G / (-ln w) unless that quotient is 0/0 (w = 1) or loses range.
+  const Wide q = minus_log_w > 0 && g > LDBL_MIN && g < HUGE_VALL
+                     ? g / minus_log_w
+                     : nested_power(minus_log_w, to - 1);
+  const Wide n =
+      (l + (to - 1)) * inner_terms + l * l * p + 2 * (to - 1) * p * l + to * (to - 1) * p;
+  const Wide prob_deriv = q * e * (l / (t_squared * t)) * x_pow * n / (w * denominator);
+  return {static_cast<double>(prob), static_cast<double>(prob_deriv)};
+}
 
 // What depends on the conditioning pair and the parameters only: formed once
 // per draw, then evaluated at every iterate w.
@@ -20,81 +79,60 @@ struct NestedGumbelPair {
   double inner;  // ti
   double x;      // X = ((-ln u)^ti + (-ln v)^ti)^(1/ti), so exp(-X) = C2(u, v)
   double p;      // P = X^to
+  // The roundings of X and P to double: x + x_tail and p + p_tail carry them
+  // in long double.  0 leaves x and p as they are.
+  double x_tail = 0;
+  double p_tail = 0;
 
   static constexpr bool kSolvable = true;
 
-  // P(W <= w | u, v) and its derivative in w.  The order and form of the
-  // terms are those of the closed form; at w = 1, G = 0 and the value is 1 up
-  // to rounding.
+  long double wide_x() const { return static_cast<long double>(x) + x_tail; }
+  long double wide_p() const { return static_cast<long double>(p) + p_tail; }
+
+  // P(W <= w | u, v) and its derivative in w; at w = 1, G = 0 and the value is
+  // 1 up to rounding.
   ValueAndSlope operator()(double w) const {
-    const double to = outer;
-    const double ti = inner;
-    const double minus_log_w = -std::log(w);
-    const double g = std::pow(minus_log_w, to);
-    const double t = p + g;
-    const double l = std::pow(t, 1 / to);  // exp(-L) = C3(u, v, w)
-    const double e = std::exp(x - l);
-    const double x_pow = std::pow(x, to - 2);
-    const double prob = e * std::pow(t, 1 / to - 2) * x_pow * x *
-                        ((ti - 1) * t - (to - 1) * g + p * l) / (x + ti - 1);
-    const double q = std::pow(minus_log_w, to - 1);
-    const double n = (l + to - 1) * (ti - 1) * t + std::pow(t, 2 / to) * p + 2 * (to - 1) * p * l +
-                     to * (to - 1) * p - (to - 1) * l * g - (to - 1) * (to - 1) * g;
-    const double prob_deriv = q * e * std::pow(t, 1 / to - 3) * x_pow * x * n / (w * (x + ti - 1));
-    return {prob, prob_deriv};
+    const long double wx = wide_x();
+    return nested_gumbel_at(wx, wide_p(), nested_power(wx, static_cast<long double>(outer) - 1),
+                            wx + (static_cast<long double>(inner) - 1), outer, inner, w);
   }
 };
 
 inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inner) {
-  const double a = std::pow(-std::log(u), inner);
-  const double b = std::pow(-std::log(v), inner);
-  const double x = std::pow(a + b, 1 / inner);
-  return {outer, inner, x, std::pow(x, outer)};
+  using Wide = long double;
+  const Wide a = nested_power(-std::log(Wide{u}), Wide{inner});
+  const Wide b = nested_power(-std::log(Wide{v}), Wide{inner});
+  const Wide x = nested_power(a + b, 1 / Wide{inner});
+  const Wide p = nested_power(x, Wide{outer});
+  const double x_rounded = static_cast<double>(x);
+  const double p_rounded = static_cast<double>(p);
+  // An infinite or NaN part has no tail.
+  const double x_tail = std::isfinite(x_rounded) ? static_cast<double>(x - x_rounded) : 0;
+  const double p_tail = std::isfinite(p_rounded) ? static_cast<double>(p - p_rounded) : 0;
+  return {outer, inner, x_rounded, p_rounded, x_tail, p_tail};
 }
 
-// The same value and slope for the sampler's Newton steps, with four
-// transcendental calls per iterate instead of nine.  Every power of T comes
-// from L = T^(1/to):  T^(1/to - 2) = L / T^2,  T^(2/to) = L^2,
-// T^(1/to - 3) = L / T^3, and (-ln w)^(to - 1) = G / (-ln w); X^(to - 2) X
-// is fixed by the pair.  Each of these is within 2 ulp of the exact power; the
-// power it replaces is within 1 ulp of it plus the rounding of its own
-// exponent (1/to - 2 rounds, a relative ln(T) 2^-53 at most), so the two agree
-// to a few ulp for T of moderate size, and draws agree with the closed form to
-// a few ulp of w.  Where a quotient could lose range or meet 0/0 (w at 0 or 1,
-// G below the normal range, T far from 1) the closed form is evaluated instead.
+// The same value and slope for the sampler's Newton steps, with the powers
+// of X formed once per draw instead of at every iterate.  The arithmetic is
+// that of the pair, so each step gives CondB6Prob's bits.
 struct NestedGumbelDraw {
   NestedGumbelPair pair;
-  double x_scaled;     // X^(to - 2) X
-  double denominator;  // X + ti - 1
+  long double x;            // X
+  long double p;            // P
+  long double x_scaled;     // X^(to - 1)
+  long double denominator;  // X + (ti - 1)
 
   static constexpr bool kSolvable = true;
 
-  explicit NestedGumbelDraw(const NestedGumbelPair& p)
-      : pair(p), x_scaled(std::pow(p.x, p.outer - 2) * p.x), denominator(p.x + p.inner - 1) {}
+  explicit NestedGumbelDraw(const NestedGumbelPair& q)
+      : pair(q),
+        x(q.wide_x()),
+        p(q.wide_p()),
+        x_scaled(nested_power(x, static_cast<long double>(q.outer) - 1)),
+        denominator(x + (static_cast<long double>(q.inner) - 1)) {}
 
   ValueAndSlope operator()(double w) const {
-    constexpr double kSmallestNormal = 2.2250738585072014e-308;
-    constexpr double kTLow = 1e-100;
-    constexpr double kTHigh = 1e100;
-    const double to = pair.outer;
-    const double ti = pair.inner;
-    const double p = pair.p;
-    const double minus_log_w = -std::log(w);
-    const double g = std::pow(minus_log_w, to);
-    const double t = p + g;
-    if (!(minus_log_w > 0 && g >= kSmallestNormal && g < HUGE_VAL && t >= kTLow && t <= kTHigh)) {
-      return pair(w);
-    }
-    const double l = std::pow(t, 1 / to);
-    const double e = std::exp(pair.x - l);
-    const double t_squared = t * t;
-    const double prob =
-        e * (l / t_squared) * x_scaled * ((ti - 1) * t - (to - 1) * g + p * l) / denominator;
-    const double q = g / minus_log_w;
-    const double n = (l + to - 1) * (ti - 1) * t + (l * l) * p + 2 * (to - 1) * p * l +
-                     to * (to - 1) * p - (to - 1) * l * g - (to - 1) * (to - 1) * g;
-    const double prob_deriv = q * e * (l / (t_squared * t)) * x_scaled * n / (w * denominator);
-    return {prob, prob_deriv};
+    return nested_gumbel_at(x, p, x_scaled, denominator, pair.outer, pair.inner, w);
   }
 };
 

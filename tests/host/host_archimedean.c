@@ -62,15 +62,22 @@ static void check_value_routines(void) {
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 2, 0, 0.5},
       {TARPO_SYM_PRIME_KC_GUMBEL, 1, 4, 0, 0.75},
       {TARPO_SYM_KC_GUMBEL, 0.5, 2, 0, 0.5 + 0.25 * LOG2},
-      /* the written forms decide the ends: 0/0 in the BB3 quotient at t = 1,
-       * 0 * inf in BB2's t * t^(-1 - theta) at t = 0, and 0/0 in w / s of BB6
-       * and BB7 at t = 1, where simplified forms would be finite */
+      /* next to the ends, where the closed forms as written cancel (BB6 at
+       * 1 - 1e-6 gave -2.99997e-12): mpmath's values at 1400 bits */
+      {TARPO_SYM_PHI_PRIME_BB6, 1 - 1e-6, 1.5, 2, -3.000000000176284e-12},
+      {TARPO_SYM_PHI_PRIME_BB1, 1 - 1e-9, 2, 1.5, -4.4999998896063074e-09},
+      {TARPO_SYM_PHI_PRIME_BB7, 1e-12, 2, 1.5, -8.888888888891112e+35},
+      {TARPO_SYM_PHI_PRIME_BB6, 1e-300, 2, 1.5, -1.380740125580211e+303},
+      {TARPO_SYM_PRIME_KC_GUMBEL, 1 - 1e-9, 1, 0, 9.999999722180686e-10},
+      /* the forms decide the ends: the BB3 quotient by t log(t) is 0/0 at
+       * t = 1; BB2 at t = 0 and BB6, BB7 at t = 1 reach the limits of phi'
+       * and phi'' (1 - t enters through log1p(-t), and s^0 is 1) */
       {TARPO_SYM_PHI_PRIME_BB3, 1, 2, 1, NAN},
       {TARPO_SYM_PHI_PRIME_BB3, 1, 0.5, 2.5, NAN},
-      {TARPO_SYM_PHI_PRIME_BB2, 0, 1, 1, NAN},
-      {TARPO_SYM_PHI_PRIME_BB6, 1, 2, 2, NAN},
-      {TARPO_SYM_PHI_PRIME_BB7, 1, 2, 2, NAN},
-      {TARPO_SYM_PHI_PRIME_PRIME_BB7, 1, 2, 2, NAN},
+      {TARPO_SYM_PHI_PRIME_BB2, 0, 1, 1, -INFINITY},
+      {TARPO_SYM_PHI_PRIME_BB6, 1, 2, 2, 0},
+      {TARPO_SYM_PHI_PRIME_BB7, 1, 2, 2, 0},
+      {TARPO_SYM_PHI_PRIME_PRIME_BB7, 1, 2, 2, 4},
       /* outside (0, 1) IEEE arithmetic decides */
       {TARPO_SYM_PHI_PRIME_GUMBEL, 1.5, 2.5, 0, NAN},
       {TARPO_SYM_KC_GUMBEL, -0.5, 1, 0, NAN},
@@ -160,9 +167,6 @@ static solve_result run_inverse(int family, double delta, double theta, int coun
 }
 
 static void check_inverse_outcomes(void) {
-  /* K'(0.5) is exactly 0 for this delta: log(0.5) + 1 is delta itself. */
-  const double flat = 1.0 + log(0.5);
-  const double k_flat = ((tarpo_gumbel_fn*)host_routine(TARPO_SYM_KC_GUMBEL))(0.5, flat);
   const inverse_case cases[] = {
       {"count 0", 8, 2, 0, 0, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
       {"count -1", 8, 2, 0, -1, {-2}, 1e-8, 1e-3, 50, {0}, {0}, 0},
@@ -198,10 +202,11 @@ static void check_inverse_outcomes(void) {
       {"Newton point exactly 0", 1, 1, 1, 1, {-12}, 1e-8, 1e-8, 1, {0}, {0}, 0},
       {"Newton point below 0", 9, 1, 0, 1, {0}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
       {"Newton point above 1", 9, 1, 0, 1, {1.5}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
-      {"zero slope, residual > 0", 9, flat, 0, 1, {k_flat - 0.1}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
-      {"zero slope, residual < 0", 9, flat, 0, 1, {k_flat + 0.1}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
-      {"zero slope and residual", 9, flat, 0, 1, {k_flat}, 1e-8, 1e-8, 5, {NAN}, {3}, 0},
-      {"zero slope and residual, limit", 9, flat, 0, 1, {k_flat}, 1e-8, 1e-8, 1, {NAN}, {0}, 0},
+      /* BB1 with delta = 0: phi' and phi'' are exactly 0 at every t */
+      {"zero slope, residual > 0", 1, 0, 1, 1, {-0.1}, 1e-8, 1e-8, 1, {0.25}, {0}, 0},
+      {"zero slope, residual < 0", 1, 0, 1, 1, {0.1}, 1e-8, 1e-8, 1, {0.75}, {0}, 0},
+      {"zero slope and residual", 1, 0, 1, 1, {0}, 1e-8, 1e-8, 5, {NAN}, {3}, 0},
+      {"zero slope and residual, limit", 1, 0, 1, 1, {0}, 1e-8, 1e-8, 1, {NAN}, {0}, 0},
       /* the Kendall function t - t log t, solved in order */
       {"Kendall function",
        9,

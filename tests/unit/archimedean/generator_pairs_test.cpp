@@ -1,5 +1,5 @@
-// The derivative pairs that the inversion evaluates against the single
-// derivatives, bit for bit, and inverseDerivPhiBB against a literal
+// The derivative pairs that the inversion evaluates against the exported
+// single derivatives, bit for bit, and inverseDerivPhiBB against a literal
 // transcription of its loop that examines the family code at every step.
 #include <gtest/gtest.h>
 
@@ -42,47 +42,12 @@ archimedean::ValueAndSlope pair_of(int family, double t, double delta, double th
   }
 }
 
-// The closed forms as written, one power or logarithm per occurrence.
-archimedean::ValueAndSlope closed_form(int family, double t, double d, double th) {
-  using std::exp, std::log, std::pow;
-  switch (family) {
-    case 1:
-      return {-d * th * pow(t, -1 - th) * pow(pow(t, -th) - 1, d - 1),
-              d * (d - 1) * th * th * pow(t, -2 - 2 * th) * pow(pow(t, -th) - 1, d - 2) -
-                  d * th * (-1 - th) * pow(t, -2 - th) * pow(pow(t, -th) - 1, d - 1)};
-    case 2:
-      return {-d * th * pow(t, -1 - th) * exp(d * (t * pow(t, -1 - th) - 1)),
-              d * d * th * th * pow(t, -2 - 2 * th) * exp(d * (pow(t, -th) - 1)) -
-                  d * th * (-1 - th) * exp(d * (pow(t, -th) - 1)) * pow(t, -th) / t / t};
-    case 3:
-      return {d * th * pow(-log(t), th) * exp(d * pow(-log(t), th)) / (t * log(t)),
-              d * th * pow(-log(t), th) * exp(d * pow(-log(t), th)) *
-                  (th - 1 + d * th * pow(-log(t), th) - log(t)) / log(t) / log(t) / t / t};
-    case 6: {
-      const double s = 1 - t;
-      return {-d * th * (pow(s, th) / s) * pow(-log(1 - pow(s, th)), d - 1) / (1 - pow(s, th)),
-              d * th * (pow(s, th) / s / s) * pow(-log(1 - pow(s, th)), d - 2) *
-                  ((d - 1) * th * pow(s, th) - log(1 - pow(s, th)) * (th - 1 + pow(s, th))) /
-                  ((pow(s, th) - 1) * (pow(s, th) - 1))};
-    }
-    case 7: {
-      const double s = 1 - t;
-      return {-d * th * (pow(s, th) / s) * pow(1 - pow(s, th), -1 - d),
-              d * th * (pow(s, th) / s / s) * pow(1 - pow(s, th), -2 - d) *
-                  (th - 1 + pow(s, th) + d * th * pow(s, th))};
-    }
-    case 8:
-      return {-d * pow(-log(t), d - 1) / t,
-              d * (pow(-log(t), d - 2) * -log(t) + (d - 1) * pow(-log(t), d - 2)) / t / t};
-    default:
-      return {t - t * log(t) / d, 1 - (log(t) + 1) / d};
-  }
-}
-
 const int kFamilies[] = {1, 2, 3, 6, 7, 8, 9};
 const double kParameters[] = {-1.5, 0, 0.5, 1, 2, 3.7};
 
-TEST(GeneratorPairs, PairsAndSinglesEqualTheClosedFormsBitForBit) {
+// The pairs form their shared parts once; they must still give the bits of
+// the single routines, at the ends and outside (0, 1) as well.
+TEST(GeneratorPairs, PairsEqualTheSinglesBitForBit) {
   const double ts[] = {0, 1e-300, 1e-9, 0.1, 0.5, 0.9, 1 - 1e-12, 1, -0.3, 1.7, INFINITY, NAN};
   for (int family : kFamilies) {
     for (double delta : kParameters) {
@@ -90,15 +55,12 @@ TEST(GeneratorPairs, PairsAndSinglesEqualTheClosedFormsBitForBit) {
         for (double t : ts) {
           SCOPED_TRACE(testing::Message() << "family " << family << " t " << t << " delta " << delta
                                           << " theta " << theta);
-          const archimedean::ValueAndSlope expected = closed_form(family, t, delta, theta);
           const archimedean::ValueAndSlope pair = pair_of(family, t, delta, theta);
-          EXPECT_TRUE(identical(pair.value, expected.value)) << pair.value;
-          EXPECT_TRUE(identical(pair.slope, expected.slope)) << pair.slope;
           double g = 0;
           double slope = 0;
           literal_pair(family, t, delta, theta, g, slope);
-          EXPECT_TRUE(identical(g, expected.value)) << g;
-          EXPECT_TRUE(identical(slope, expected.slope)) << slope;
+          EXPECT_TRUE(identical(pair.value, g)) << pair.value << " " << g;
+          EXPECT_TRUE(identical(pair.slope, slope)) << pair.slope << " " << slope;
         }
       }
     }

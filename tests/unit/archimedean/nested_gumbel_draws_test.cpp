@@ -1,10 +1,11 @@
-// The sampler's fast evaluation of the conditional distribution against the
-// closed form, and its draws against a literal transcription of the solver
+// The sampler's evaluation of the conditional distribution against the
+// pair's, and its draws against a literal transcription of the solver
 // that calls CondB6Prob at every step.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -25,17 +26,14 @@ struct Parameters {
 // Proper nestings, the independent case, and improper ones.
 const Parameters kParameters[] = {{1.5, 2.5}, {1, 1}, {1.2, 1.2}, {2, 6}, {3, 1.5}, {0.7, 2}};
 
-// Each replaced power is within 2 ulp and enters the value once and the
-// slope at most twice, beside reassociated products: 32 ulp leaves margin.
-constexpr double kRelative = 32 * DBL_EPSILON;
-
-bool near(double a, double b) {
+// The draw forms the powers of X once per draw and then does the pair's
+// arithmetic: its steps must give CondB6Prob's bits, at the ends too.
+bool same(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  if (a == b) return true;
-  return std::fabs(a - b) <= kRelative * std::fmax(std::fabs(a), std::fabs(b));
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(NestedGumbelDraw, EqualsTheClosedFormToAFewUlp) {
+TEST(NestedGumbelDraw, GivesThePairsBits) {
   const double ws[] = {1e-30, 1e-12,    1e-3,      0.1, 0.3, 0.5,  0.7, 0.9,
                        0.999, 1 - 1e-9, 1 - 1e-15, 1,   0,   -0.5, 1.5, NAN};
   const double us[] = {0.01, 0.3, 0.5, 0.97};
@@ -49,8 +47,8 @@ TEST(NestedGumbelDraw, EqualsTheClosedFormToAFewUlp) {
                                           << u << " v " << v << " w " << w);
           const auto expected = pair(w);
           const auto actual = draw(w);
-          EXPECT_TRUE(near(actual.value, expected.value)) << actual.value << " " << expected.value;
-          EXPECT_TRUE(near(actual.slope, expected.slope)) << actual.slope << " " << expected.slope;
+          EXPECT_TRUE(same(actual.value, expected.value)) << actual.value << " " << expected.value;
+          EXPECT_TRUE(same(actual.slope, expected.slope)) << actual.slope << " " << expected.slope;
         }
       }
     }
