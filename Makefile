@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_TIME ?= 600
 
-.PHONY: all build demo check reliability fuzz-long bench deps format format-check tidy install clean bench-peers
+.PHONY: all accuracy build demo check reliability fuzz-long bench deps format format-check tidy install clean bench-peers
 
 all: build
 
@@ -24,6 +24,10 @@ demo: build
 
 # Timings on one core (the first one this process may use), beside a NumPy peer.
 BENCH_CORE ?= $(shell taskset -pc $$$$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+# Measures every value routine against mpmath and rewrites docs/accuracy.md.
+accuracy: build
+	TARPO_LIBRARY=$(BUILD)/libTarpo.so /usr/bin/python3 docs/accuracy/measure.py
+
 bench: build
 	taskset -c $(BENCH_CORE) $(BUILD)/bench/tarpo_benchmarks
 	OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 taskset -c $(BENCH_CORE) /usr/bin/python3 bench/numpy_kreg.py

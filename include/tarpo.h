@@ -319,11 +319,9 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
  * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
- * writes nothing.  No failure, no console output.  The conditional
- * probability is evaluated from fewer powers than CondB6Prob uses, so each
- * step agrees with CondB6Prob to a few ulp; a draw's outcome code can differ
- * from a solver calling CondB6Prob only where a tolerance test lies within
- * rounding of its threshold.
+ * writes nothing.  No failure, no console output.  Each step evaluates the
+ * conditional probability and its derivative with CondB6Prob's arithmetic,
+ * so the draws are those of a solver calling CondB6Prob.
  * Convergence is not assured: the Newton iteration can cycle.  With uniform
  * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the
  * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)
