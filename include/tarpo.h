@@ -333,4 +333,6 @@ typedef void tarpo_set_error_handler_fn(tarpo_error_handler, void*);
 #define TARPO_SYM_KERNEL6 "_Z7kernel6d"
 #define TARPO_SYM_KERNEL7 "_Z7kernel7d"
 
+#include "tarpo_api.h"
+
 #endif /* TARPO_H */
