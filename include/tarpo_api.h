@@ -126,7 +126,11 @@ TARPO_API tarpo_status tarpo_correlation_matrix(tarpo_rank_method method, int64_
  * last two steps, else the midpoint.  A draw ends when the bracket is at most
  * 2e-12 wide (w is its midpoint), or when a Newton step is below 1e-13 and
  * the signs at w - 1e-13 and w + 1e-13 confirm the root between them; either
- * way |w - w*| <= 1e-12.  At most 200 evaluations per draw.
+ * way |w - w*| <= 1e-12 for the root w* of the conditional distribution as
+ * evaluated.  Where that distribution is nearly flat at the root (targets
+ * within about 1e-8 of 1), rounding in its evaluation moves w* by more than
+ * 1e-12; there |P(W <= w | u, v) - target| <= 1e-14 holds instead (checked in
+ * long double).  At most 200 evaluations per draw.
  * Data rules (per draw, no failure): a target of 0 gives 0 and 1 gives 1; a
  * NaN or a value outside [0, 1] in targets, or u or v outside (0, 1) or NaN,
  * gives NaN.  Evaluations are those of getRandomW_B6 (a few ulp from

@@ -1,12 +1,9 @@
-// The value routines over arrays: one loop per function, each element by the
-// same inline form as its scalar routine, so the bits are the same.
+// The value routines over arrays: one loop per function.
 #include <algorithm>
 #include <cstdint>
 
 #include "api/parallel.h"
 #include "api/status_guard.h"
-#include "archimedean/generator_catalogue.h"
-#include "archimedean/nested_gumbel.h"
 #include "regression/kernel_catalogue.h"
 #include "tarpo.h"
 
@@ -28,39 +25,41 @@ void map_values(const Run_settings& settings, std::int64_t n, std::int64_t size,
   parallel_for(settings, chunk_count(n, size), body);
 }
 
+// Each element by a direct call of the scalar routine itself: where two NaNs
+// meet in a product, the sign of the result follows the order the compiler
+// chose for that routine's own code, so only its own code gives the same bits.
 void generator_values(const Run_settings& settings, tarpo_generator_function function,
                       std::int64_t n, const double* t, double delta, double theta, double* out) {
-  namespace a = archimedean;
   const auto run = [&](auto f) { map_values(settings, n, kValueChunk, t, out, f); };
   switch (function) {
     case TARPO_PHI_PRIME_BB1:
-      return run([=](double x) { return a::phi_prime_bb1(x, delta, theta); });
+      return run([=](double x) { return PhiPrimeBB1(x, delta, theta); });
     case TARPO_PHI_PRIME_PRIME_BB1:
-      return run([=](double x) { return a::phi_prime_prime_bb1(x, delta, theta); });
+      return run([=](double x) { return PhiPrimePrimeBB1(x, delta, theta); });
     case TARPO_PHI_PRIME_BB2:
-      return run([=](double x) { return a::phi_prime_bb2(x, delta, theta); });
+      return run([=](double x) { return PhiPrimeBB2(x, delta, theta); });
     case TARPO_PHI_PRIME_PRIME_BB2:
-      return run([=](double x) { return a::phi_prime_prime_bb2(x, delta, theta); });
+      return run([=](double x) { return PhiPrimePrimeBB2(x, delta, theta); });
     case TARPO_PHI_PRIME_BB3:
-      return run([=](double x) { return a::phi_prime_bb3(x, delta, theta); });
+      return run([=](double x) { return PhiPrimeBB3(x, delta, theta); });
     case TARPO_PHI_PRIME_PRIME_BB3:
-      return run([=](double x) { return a::phi_prime_prime_bb3(x, delta, theta); });
+      return run([=](double x) { return PhiPrimePrimeBB3(x, delta, theta); });
     case TARPO_PHI_PRIME_BB6:
-      return run([=](double x) { return a::phi_prime_bb6(x, delta, theta); });
+      return run([=](double x) { return PhiPrimeBB6(x, delta, theta); });
     case TARPO_PHI_PRIME_PRIME_BB6:
-      return run([=](double x) { return a::phi_prime_prime_bb6(x, delta, theta); });
+      return run([=](double x) { return PhiPrimePrimeBB6(x, delta, theta); });
     case TARPO_PHI_PRIME_BB7:
-      return run([=](double x) { return a::phi_prime_bb7(x, delta, theta); });
+      return run([=](double x) { return PhiPrimeBB7(x, delta, theta); });
     case TARPO_PHI_PRIME_PRIME_BB7:
-      return run([=](double x) { return a::phi_prime_prime_bb7(x, delta, theta); });
+      return run([=](double x) { return PhiPrimePrimeBB7(x, delta, theta); });
     case TARPO_PHI_PRIME_GUMBEL:
-      return run([=](double x) { return a::phi_prime_gumbel(x, delta); });
+      return run([=](double x) { return PhiPrimeGumbel(x, delta); });
     case TARPO_PHI_PRIME_PRIME_GUMBEL:
-      return run([=](double x) { return a::phi_prime_prime_gumbel(x, delta); });
+      return run([=](double x) { return PhiPrimePrimeGumbel(x, delta); });
     case TARPO_KC_GUMBEL:
-      return run([=](double x) { return a::kendall_gumbel(x, delta); });
+      return run([=](double x) { return KCGumbel(x, delta); });
     case TARPO_PRIME_KC_GUMBEL:
-      return run([=](double x) { return a::kendall_prime_gumbel(x, delta); });
+      return run([=](double x) { return PrimeKCGumbel(x, delta); });
   }
 }
 
@@ -139,9 +138,11 @@ extern "C" tarpo_status tarpo_cond_b6_prob_values(int64_t n, const double* u, co
       const std::int64_t begin = c * kCondChunk;
       const std::int64_t end = std::min(n, begin + kCondChunk);
       for (std::int64_t i = begin; i < end; ++i) {
-        const auto result = tarpo::archimedean::nested_gumbel_pair(u[i], v[i], outer, inner)(w[i]);
-        prob[i] = result.value;
-        if (prob_deriv != nullptr) prob_deriv[i] = result.slope;
+        double value;
+        double slope;
+        CondB6Prob(u[i], v[i], w[i], outer, inner, &value, &slope);
+        prob[i] = value;
+        if (prob_deriv != nullptr) prob_deriv[i] = slope;
       }
     };
     parallel_for(settings, chunk_count(n, kCondChunk), body);
