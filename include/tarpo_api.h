@@ -47,8 +47,9 @@ typedef enum tarpo_status {
 } tarpo_status;
 
 /* The status's name, e.g. "TARPO_OK", as a static string; "unknown status"
- * for a value outside the enum. */
-TARPO_API const char* tarpo_status_name(tarpo_status status);
+ * for a value outside the enum.  Codes of an enum are passed as int throughout,
+ * so that any value a host passes is defined in C and C++ alike. */
+TARPO_API const char* tarpo_status_name(int status);
 
 /* Called on the caller's thread while a routine runs: first after about 50 ms
  * of work, then about every 50 ms (at most 100 ms apart), with the fraction of
@@ -95,11 +96,10 @@ typedef enum tarpo_rank_method {
  * The result is NaN when any x or y is NaN, when n < 2, and when either
  * variable is constant.  -0.0 and 0.0 are tied.
  * Rules: n >= 0 and at most 4294967295 (so that pair counts fit in 64 bits),
- * x and y not NULL when n > 0, method one of the enum.
+ * x and y not NULL when n > 0, method a tarpo_rank_method.
  * Chunks: one (the whole pair); stop requests are honoured inside it. */
-TARPO_API tarpo_status tarpo_correlation(tarpo_rank_method method, int64_t n, const double* x,
-                                         const double* y, double* result,
-                                         const tarpo_run_options* options);
+TARPO_API tarpo_status tarpo_correlation(int method, int64_t n, const double* x, const double* y,
+                                         double* result, const tarpo_run_options* options);
 
 /* tarpo_correlation_matrix: the coefficient of every pair of the p
  * columns of data (in, n x p, column-major, column j at data + j n), into
@@ -110,7 +110,7 @@ TARPO_API tarpo_status tarpo_correlation(tarpo_rank_method method, int64_t n, co
  * Rules: n as above, p >= 0, data not NULL when n p > 0, result not NULL when
  * p > 0, result not overlapping data.
  * Chunks: one per pair of columns, after one per column. */
-TARPO_API tarpo_status tarpo_correlation_matrix(tarpo_rank_method method, int64_t n, int64_t p,
+TARPO_API tarpo_status tarpo_correlation_matrix(int method, int64_t n, int64_t p,
                                                 const double* data, double* result,
                                                 const tarpo_run_options* options);
 
@@ -166,11 +166,12 @@ typedef enum tarpo_generator_function {
 /* tarpo_generator_values: out[i] = function(t[i], delta, theta) for i < n,
  * bit-identical to the value routine.  t (in, n doubles), out (out, n
  * doubles; may be t itself).  Any t, delta, theta, NaN included, is data.
- * Rules: n >= 0; t and out not NULL when n > 0; function one of the enum.
+ * Rules: n >= 0; t and out not NULL when n > 0; function a
+ * tarpo_generator_function.
  * Chunks: 16384 elements each. */
-TARPO_API tarpo_status tarpo_generator_values(tarpo_generator_function function, int64_t n,
-                                              const double* t, double delta, double theta,
-                                              double* out, const tarpo_run_options* options);
+TARPO_API tarpo_status tarpo_generator_values(int function, int64_t n, const double* t,
+                                              double delta, double theta, double* out,
+                                              const tarpo_run_options* options);
 
 /* tarpo_kernel_values: out[i] = kernelN(x[i]) with N = kernel (a
  * tarpo_kernel code, 1 to 7), bit-identical to the value routine.  x (in, n
@@ -192,16 +193,16 @@ TARPO_API tarpo_status tarpo_cond_b6_prob_values(int64_t n, const double* u, con
                                                  const tarpo_run_options* options);
 
 /* ---- Function types, for hosts that look routines up with dlsym() ---- */
-typedef const char* tarpo_status_name_fn(tarpo_status);
-typedef tarpo_status tarpo_correlation_fn(tarpo_rank_method, int64_t, const double*, const double*,
-                                          double*, const tarpo_run_options*);
-typedef tarpo_status tarpo_correlation_matrix_fn(tarpo_rank_method, int64_t, int64_t, const double*,
-                                                 double*, const tarpo_run_options*);
+typedef const char* tarpo_status_name_fn(int);
+typedef tarpo_status tarpo_correlation_fn(int, int64_t, const double*, const double*, double*,
+                                          const tarpo_run_options*);
+typedef tarpo_status tarpo_correlation_matrix_fn(int, int64_t, int64_t, const double*, double*,
+                                                 const tarpo_run_options*);
 typedef tarpo_status tarpo_nested_gumbel_draws_fn(int64_t, const double*, const double*,
                                                   const double*, double, double, double*, int32_t*,
                                                   const tarpo_run_options*);
-typedef tarpo_status tarpo_generator_values_fn(tarpo_generator_function, int64_t, const double*,
-                                               double, double, double*, const tarpo_run_options*);
+typedef tarpo_status tarpo_generator_values_fn(int, int64_t, const double*, double, double, double*,
+                                               const tarpo_run_options*);
 typedef tarpo_status tarpo_kernel_values_fn(int, int64_t, const double*, double*,
                                             const tarpo_run_options*);
 typedef tarpo_status tarpo_cond_b6_prob_values_fn(int64_t, const double*, const double*,

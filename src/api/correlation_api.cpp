@@ -18,7 +18,7 @@ using empirical::Ranked_column;
 // Ranks and counts are 32-bit and pair counts must fit in 64 bits.
 constexpr std::int64_t kMaxRows = 4294967295;
 
-void check_method(const char* routine, tarpo_rank_method method) {
+void check_method(const char* routine, int method) {
   if (method != TARPO_KENDALL_TAU_B && method != TARPO_KENDALL_TAU_A &&
       method != TARPO_SPEARMAN_RHO) {
     invalid(routine, "method",
@@ -31,8 +31,8 @@ void check_rows(const char* routine, std::int64_t n) {
   if (n > kMaxRows) invalid(routine, "n", "must be at most 4294967295");
 }
 
-double coefficient(tarpo_rank_method method, const Ranked_column& x, const Ranked_column& y,
-                   std::int64_t n, empirical::Pair_scratch& scratch, const empirical::Poll& poll) {
+double coefficient(int method, const Ranked_column& x, const Ranked_column& y, std::int64_t n,
+                   empirical::Pair_scratch& scratch, const empirical::Poll& poll) {
   if (x.has_nan || y.has_nan) return std::numeric_limits<double>::quiet_NaN();
   if (method == TARPO_SPEARMAN_RHO) return empirical::spearman_rho(x, y, n, poll);
   return empirical::kendall_tau(empirical::kendall_counts(x, y, n, scratch, poll),
@@ -40,7 +40,7 @@ double coefficient(tarpo_rank_method method, const Ranked_column& x, const Ranke
 }
 
 // The coefficients of the column pairs (first[k], second[k]) into out[k].
-void correlations(const Run_settings& settings, tarpo_rank_method method, std::int64_t n,
+void correlations(const Run_settings& settings, int method, std::int64_t n,
                   const std::vector<const double*>& columns, const std::vector<std::int64_t>& first,
                   const std::vector<std::int64_t>& second, std::vector<double>& out) {
   const auto p = static_cast<std::int64_t>(columns.size());
@@ -66,9 +66,8 @@ void correlations(const Run_settings& settings, tarpo_rank_method method, std::i
 }  // namespace
 }  // namespace tarpo::api
 
-extern "C" tarpo_status tarpo_correlation(tarpo_rank_method method, int64_t n, const double* x,
-                                          const double* y, double* result,
-                                          const tarpo_run_options* options) {
+extern "C" tarpo_status tarpo_correlation(int method, int64_t n, const double* x, const double* y,
+                                          double* result, const tarpo_run_options* options) {
   using namespace tarpo::api;
   return guarded_status([&] {
     constexpr const char* kRoutine = "tarpo_correlation";
@@ -84,7 +83,7 @@ extern "C" tarpo_status tarpo_correlation(tarpo_rank_method method, int64_t n, c
   });
 }
 
-extern "C" tarpo_status tarpo_correlation_matrix(tarpo_rank_method method, int64_t n, int64_t p,
+extern "C" tarpo_status tarpo_correlation_matrix(int method, int64_t n, int64_t p,
                                                  const double* data, double* result,
                                                  const tarpo_run_options* options) {
   using namespace tarpo::api;

@@ -13,7 +13,7 @@ Invalid_argument::Invalid_argument(const char* routine, const char* argument,
 
 }  // namespace tarpo::api
 
-extern "C" const char* tarpo_status_name(tarpo_status status) {
+extern "C" const char* tarpo_status_name(int status) {
   switch (status) {
     case TARPO_OK:
       return "TARPO_OK";

@@ -28,8 +28,8 @@ void map_values(const Run_settings& settings, std::int64_t n, std::int64_t size,
 // Each element by a direct call of the scalar routine itself: where two NaNs
 // meet in a product, the sign of the result follows the order the compiler
 // chose for that routine's own code, so only its own code gives the same bits.
-void generator_values(const Run_settings& settings, tarpo_generator_function function,
-                      std::int64_t n, const double* t, double delta, double theta, double* out) {
+void generator_values(const Run_settings& settings, int function, std::int64_t n, const double* t,
+                      double delta, double theta, double* out) {
   const auto run = [&](auto f) { map_values(settings, n, kValueChunk, t, out, f); };
   switch (function) {
     case TARPO_PHI_PRIME_BB1:
@@ -88,9 +88,9 @@ void kernel_values(const Run_settings& settings, int kernel, std::int64_t n, con
 }  // namespace
 }  // namespace tarpo::api
 
-extern "C" tarpo_status tarpo_generator_values(tarpo_generator_function function, int64_t n,
-                                               const double* t, double delta, double theta,
-                                               double* out, const tarpo_run_options* options) {
+extern "C" tarpo_status tarpo_generator_values(int function, int64_t n, const double* t,
+                                               double delta, double theta, double* out,
+                                               const tarpo_run_options* options) {
   using namespace tarpo::api;
   return guarded_status([&] {
     constexpr const char* kRoutine = "tarpo_generator_values";

@@ -187,7 +187,7 @@ TEST_F(CorrelationArguments, AreRejectedByNameWithNothingWritten) {
   double r = -7;
   double m[4] = {-7, -7, -7, -7};
   const tarpo_run_options bad_threads = tarpo_test::threads(-2);
-  const auto method = static_cast<tarpo_rank_method>(3);
+  const int method = 3;
   const tarpo_status statuses[] = {
       tarpo_correlation(method, 3, x, x, &r, nullptr),
       tarpo_correlation(TARPO_SPEARMAN_RHO, -1, x, x, &r, nullptr),

@@ -149,7 +149,7 @@ TEST(StatusNames, NameEveryStatus) {
   EXPECT_STREQ(tarpo_status_name(TARPO_OUT_OF_MEMORY), "TARPO_OUT_OF_MEMORY");
   EXPECT_STREQ(tarpo_status_name(TARPO_STOPPED), "TARPO_STOPPED");
   EXPECT_STREQ(tarpo_status_name(TARPO_INTERNAL_ERROR), "TARPO_INTERNAL_ERROR");
-  EXPECT_STREQ(tarpo_status_name(static_cast<tarpo_status>(99)), "unknown status");
+  EXPECT_STREQ(tarpo_status_name(99), "unknown status");
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST_F(ValueArguments, AreRejectedByNameWithNothingWritten) {
   const double in[2] = {0.5, 0.25};
   double out[2] = {-7, -7};
   const tarpo_status statuses[] = {
-      tarpo_generator_values(static_cast<tarpo_generator_function>(14), 2, in, 1, 1, out, nullptr),
-      tarpo_generator_values(static_cast<tarpo_generator_function>(-1), 2, in, 1, 1, out, nullptr),
+      tarpo_generator_values(14, 2, in, 1, 1, out, nullptr),
+      tarpo_generator_values(-1, 2, in, 1, 1, out, nullptr),
       tarpo_generator_values(TARPO_KC_GUMBEL, -5, in, 1, 1, out, nullptr),
       tarpo_generator_values(TARPO_KC_GUMBEL, 2, in, 1, 1, nullptr, nullptr),
       tarpo_kernel_values(0, 2, in, out, nullptr),
