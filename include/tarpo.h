@@ -388,4 +388,6 @@ typedef void tarpo_set_console_handler_fn(tarpo_console_handler, void*);
  * compares it with the built library. */
 #include "tarpo_symbols.h"
 
+#include "tarpo_api.h"
+
 #endif /* TARPO_H */
