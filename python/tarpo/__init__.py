@@ -76,9 +76,13 @@ system's library path.  :func:`library_path` tells which one was loaded;
 :class:`LibraryNotFoundError` lists every place looked at.
 """
 
+from . import host
+from ._console import set_console
 from ._library import LibraryNotFoundError, TarpoError, library_path
 from .archimedean import *  # noqa: F401,F403
 from .archimedean import __all__ as _archimedean
+from .correlation import *  # noqa: F401,F403
+from .correlation import __all__ as _correlation
 from .empirical import *  # noqa: F401,F403
 from .empirical import __all__ as _empirical
 from .kernel import *  # noqa: F401,F403
@@ -87,5 +91,5 @@ from .kernel import __all__ as _kernel
 # The version of tarpo.h, the project's one source of it.
 from ._symbols import VERSION as __version__
 
-__all__ = ["TarpoError", "LibraryNotFoundError", "library_path", *_empirical, *_archimedean,
-           *_kernel]
+__all__ = ["TarpoError", "LibraryNotFoundError", "library_path", "set_console", "host",
+           *_correlation, *_empirical, *_archimedean, *_kernel]
