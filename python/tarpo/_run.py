@@ -65,7 +65,7 @@ class _Monitor:
         self.bar = None
         self.user = progress if callable(progress) and not isinstance(progress, bool) else None
         if progress is None:
-            self.bar_wanted = "auto" if _tqdm() is not None and _stderr_is_terminal() else None
+            self.bar_wanted = "auto" if _stderr_is_terminal() and _tqdm() is not None else None
         elif progress is True:
             if _tqdm() is None:
                 raise ImportError("progress=True needs tqdm (Debian: python3-tqdm)")
@@ -130,13 +130,18 @@ def _stderr_is_terminal():
         return False
 
 
-def run(name, *arguments, workers=None, progress=None):
+def run(name, *arguments, workers=None, progress=None, brief=False):
     """Call workload routine `name` with `arguments` and run options.
 
-    Raises KeyboardInterrupt when SIGINT arrived during the call (the call
+    A `brief` call (one chunk of quick work, a few milliseconds at most) runs
+    without a progress callback or SIGINT handler: Python sees a Ctrl-C as
+    soon as it returns.  Raises KeyboardInterrupt when SIGINT arrived during the call (the call
     is stopped within about 0.1 s), ValueError for an argument the library
     refused, MemoryError for out of memory, TarpoError otherwise."""
     options = RunOptions(ctypes.sizeof(RunOptions), thread_count(workers))
+    if brief and progress is None:
+        status, message = call_status(name, *arguments, ctypes.byref(options))
+        return _check(name, status, message)
     monitor = _Monitor(progress, name.removeprefix("tarpo_"))
     options.progress = monitor.callback
     with monitor:
@@ -147,6 +152,10 @@ def run(name, *arguments, workers=None, progress=None):
         if monitor.saved_handler is signal.default_int_handler or status == STOPPED:
             raise KeyboardInterrupt
         monitor.saved_handler(signal.SIGINT, None)
+    return _check(name, status, message)
+
+
+def _check(name, status, message):
     if status == OK:
         return
     if status == INVALID_ARGUMENT:

@@ -9,6 +9,9 @@ from . import _arrays as A
 from ._library import routine
 from ._run import run
 
+# Arrays up to one chunk of the library's value routines: a brief call.
+BRIEF = 4096
+
 _PER_ELEMENT_NOTE = """
     Notes
     -----
@@ -120,12 +123,13 @@ def generator_call(code):
     def call_api(values, settings, out, workers):
         (t,) = values
         delta, theta = (settings + [0.0])[:2]
-        run("tarpo_generator_values", code, t.size, t, delta, theta, out, workers=workers)
+        run("tarpo_generator_values", code, t.size, t, delta, theta, out, workers=workers,
+            brief=t.size <= BRIEF)
     return call_api
 
 
 def kernel_call(code):
     def call_api(values, _settings, out, workers):
         (x,) = values
-        run("tarpo_kernel_values", code, x.size, x, out, workers=workers)
+        run("tarpo_kernel_values", code, x.size, x, out, workers=workers, brief=x.size <= BRIEF)
     return call_api

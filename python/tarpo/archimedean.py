@@ -9,7 +9,7 @@ from . import _arrays as A
 from ._library import call, routine
 from ._symbols import FAMILY_CODES, NEWTON_OUTCOME_CODES
 from ._run import run
-from ._values import array_routine, by_parameters, generator_call, value_routine
+from ._values import BRIEF, array_routine, by_parameters, generator_call, value_routine
 
 __all__ = [
     "phi_prime_bb1", "phi_prime_prime_bb1", "phi_prime_bb2", "phi_prime_prime_bb2",
@@ -202,7 +202,7 @@ def cond_b6_prob(u, v, w, outer_theta, inner_theta, *, workers=None):
         u_, v_, w_ = values
         prob, density = np.empty(u_.size), np.empty(u_.size)
         run("tarpo_cond_b6_prob_values", u_.size, u_, v_, w_, *settings, prob, density,
-            workers=workers)
+            workers=workers, brief=u_.size <= BRIEF)
         return prob, density
 
     return by_parameters((u, v, w), (outer_theta, inner_theta),
