@@ -260,7 +260,7 @@ def _loaded():
     return _library
 
 
-def library_path():
+def library_path() -> str:
     """Load the library if needed and return the path it was loaded from.
 
     Returns

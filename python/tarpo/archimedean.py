@@ -2,6 +2,7 @@
 simulation in the nested Gumbel (B6) copula."""
 
 import ctypes
+from typing import Any, Optional, Tuple, Union
 
 import numpy as np
 
@@ -307,8 +308,10 @@ def _unit_interval(value, name):
     return array
 
 
-def nested_gumbel_conditional(u, v, theta_outer, theta_inner, size=None, random_state=None, *,
-                              workers=None, progress=None):
+def nested_gumbel_conditional(u: Any, v: Any, theta_outer: float, theta_inner: float,
+                              size: Union[None, int, Tuple[int, ...]] = None,
+                              random_state: Any = None, *, workers: Optional[int] = None,
+                              progress: Any = None) -> Any:
     """Draw W given (U, V) = (u, v) in the nested Gumbel copula.
 
     Each draw is the w with ``cond_b6_prob(u, v, w, theta_outer,
