@@ -68,6 +68,7 @@ struct Cell {
 };
 
 Cell cell_of(double t, std::int64_t n) {
+  if (std::isnan(t)) return {0, 0};  // its result is NaN; any node will do
   const double s = std::clamp(t, 0.0, 1.0) * static_cast<double>(n);
   const auto below = std::min(static_cast<std::int64_t>(std::floor(s)), n);
   return {below, below == n ? 0.0 : s - static_cast<double>(below)};

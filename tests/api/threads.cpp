@@ -50,7 +50,7 @@ struct Workload {
   // All outputs of one run, concatenated; the statuses in `statuses`.
   std::vector<double> run(const tarpo_run_options* options, std::vector<int>& statuses) const {
     const auto n = static_cast<int64_t>(x.size());
-    std::vector<double> out(1 + 9 + 4 * n, 0.0);
+    std::vector<double> out(1 + 9 + 7 * n, 0.0);
     double* o = out.data();
     statuses.clear();
     statuses.push_back(tarpo_correlation(TARPO_KENDALL_TAU_B, n, x.data(), y.data(), o, options));
