@@ -123,3 +123,52 @@ BENCHMARK(BM_api_nested_gumbel_draws)
     ->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// C_n at m = n query points by the sweep, and by the O(n m) count of the
+// definition at a size where that finishes.
+void BM_api_empirical_copula(benchmark::State& state) {
+  const auto n = static_cast<std::int64_t>(state.range(0));
+  const Pair sample(static_cast<std::size_t>(n));
+  const std::vector<double> u = tarpo::bench::uniform(static_cast<std::size_t>(n));
+  const std::vector<double> v = tarpo::bench::uniform(static_cast<std::size_t>(n));
+  std::vector<double> c(u.size());
+  for (auto _ : state) {
+    tarpo_empirical_copula(n, sample.x.data(), sample.y.data(), n, u.data(), v.data(),
+                           TARPO_COPULA_STEP, c.data(), nullptr);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_api_empirical_copula)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_api_empirical_copula_direct_count(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Pair sample(n);
+  std::vector<double> pu(n), pv(n);
+  tarpo_pseudo_observations(static_cast<std::int64_t>(n), sample.x.data(), pu.data(), nullptr);
+  tarpo_pseudo_observations(static_cast<std::int64_t>(n), sample.y.data(), pv.data(), nullptr);
+  const std::vector<double> u = tarpo::bench::uniform(n);
+  const std::vector<double> v = tarpo::bench::uniform(n);
+  std::vector<double> c(n);
+  for (auto _ : state) {
+    for (std::size_t q = 0; q < n; ++q) {
+      std::int64_t count = 0;
+      for (std::size_t k = 0; k < n; ++k) count += pu[k] <= u[q] && pv[k] <= v[q];
+      c[q] = static_cast<double>(count) / static_cast<double>(n);
+    }
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_api_empirical_copula_direct_count)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
