@@ -47,7 +47,7 @@ bool all_unwritten(const double* values, std::size_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const int routine = in.in_range(0, 4);
+  const int routine = in.in_range(0, 5);
   tarpo_run_options options = TARPO_RUN_OPTIONS_INIT;
   options.threads = in.in_range(-1, 4);
   if (in.byte() < 16) options.struct_size = in.in_range(0, 40);
@@ -145,6 +145,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double expected =
             function < 10 ? three[function](x[i], delta, theta) : two[function - 10](x[i], delta);
         fuzz::require(fuzz::same_bits(out[i], expected), "the scalar routine's bits");
+      }
+      break;
+    }
+    case 4: {
+      // The empirical copula at the sample, against the direct count.
+      const bool bilinear = in.flag();
+      fuzz::HostArray<double> w(n), c(n), pu(n), pv(n);
+      for (double& value : w) value = fuzz::unwritten();
+      tarpo_status status = tarpo_empirical_copula_at_sample(n, x.data(), y.data(), w.data(), run);
+      check_status(status);
+      if (status != TARPO_OK) {
+        fuzz::require(all_unwritten(w.data(), w.size()), "nothing written");
+        break;
+      }
+      bool nan = false;
+      for (std::size_t i = 0; i < x.size(); ++i) nan = nan || std::isnan(x[i]) || std::isnan(y[i]);
+      tarpo_pseudo_observations(n, x.data(), pu.data(), nullptr);
+      tarpo_pseudo_observations(n, y.data(), pv.data(), nullptr);
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        long long count = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) count += pu[i] <= pu[k] && pv[i] <= pv[k];
+        fuzz::require(nan ? std::isnan(w[k]) : w[k] == static_cast<double>(count) / n,
+                      "W equals the direct count");
+      }
+      fuzz::failures.clear();
+      status = tarpo_empirical_copula(n, x.data(), y.data(), n, z.data(), pv.data(),
+                                      bilinear ? TARPO_COPULA_BILINEAR : TARPO_COPULA_STEP,
+                                      c.data(), run);
+      check_status(status);
+      for (std::size_t k = 0; status == TARPO_OK && k < c.size(); ++k) {
+        fuzz::require(std::isnan(c[k]) || (c[k] >= 0 && c[k] <= 1), "C_n in [0, 1]");
       }
       break;
     }

@@ -114,6 +114,49 @@ TARPO_API tarpo_status tarpo_correlation_matrix(int method, int64_t n, int64_t p
                                                 const double* data, double* result,
                                                 const tarpo_run_options* options);
 
+/* ---- Empirical copula of raw data ---------------------------------------- */
+
+/* The pseudo-observations of a sample: U[k] = (average rank of x[k]) / (n + 1),
+ * the definition of scipy.stats.rankdata(x) / (n + 1).  Ties share the mean of
+ * their ranks; -0.0 and 0.0 are tied.  The empirical copula of the pairs
+ * (x[k], y[k]) is C_n(u, v) = (1/n) #{k : U[k] <= u, V[k] <= v}, counted exactly
+ * in O((n + m) log n + m log m) by one sweep in u over a Fenwick tree of V. */
+typedef enum tarpo_copula_extension {
+  TARPO_COPULA_STEP = 0,    /* C_n itself, a step function */
+  TARPO_COPULA_BILINEAR = 1 /* the bilinear extension of the nodes C_n(i/n, j/n) */
+} tarpo_copula_extension;
+
+/* tarpo_pseudo_observations: x (in, n doubles), u (out, n doubles; may be
+ * x itself).  A NaN anywhere in x makes every u NaN.
+ * Rules: n from 0 to 4294967295; x and u not NULL when n > 0. */
+TARPO_API tarpo_status tarpo_pseudo_observations(int64_t n, const double* x, double* u,
+                                                 const tarpo_run_options* options);
+
+/* tarpo_empirical_copula: C_n(u[q], v[q]) of the sample (x, y) (in, n doubles
+ * each) at the m query points (u, v) (in, m doubles each) into c (out, m
+ * doubles).  extension TARPO_COPULA_STEP gives C_n; TARPO_COPULA_BILINEAR the
+ * bilinear interpolation of the node values C_n(i/n, j/n) (each a C_n count at
+ * the doubles i/n and j/n) over the cell of (u, v), with i = floor(u n),
+ * exact at the nodes and continuous.  Query coordinates outside [0, 1] are
+ * moved to its ends for the bilinear extension and count as they are for
+ * the step function.  A NaN query gives NaN there; a NaN in x or y, or
+ * n = 0, gives NaN everywhere.
+ * Rules: n from 0 to 4294967295, m >= 0, arrays not NULL when their size is
+ * above 0, extension a tarpo_copula_extension.
+ * Chunks: the two rankings, then one sweep (stop requests honoured inside). */
+TARPO_API tarpo_status tarpo_empirical_copula(int64_t n, const double* x, const double* y,
+                                              int64_t m, const double* u, const double* v,
+                                              int extension, double* c,
+                                              const tarpo_run_options* options);
+
+/* tarpo_empirical_copula_at_sample: W[k] = C_n(U[k], V[k]) for every sample
+ * point, into w (out, n doubles): the statistic of Kendall's distribution
+ * function.  A NaN in x or y gives NaN everywhere.  Rules as
+ * tarpo_pseudo_observations, with y and w as well. */
+TARPO_API tarpo_status tarpo_empirical_copula_at_sample(int64_t n, const double* x, const double* y,
+                                                        double* w,
+                                                        const tarpo_run_options* options);
+
 /* ---- Nested Gumbel conditional draws ------------------------------------- */
 
 /* tarpo_nested_gumbel_draws: for each i < n, the w in [0, 1] with
@@ -208,6 +251,14 @@ typedef tarpo_status tarpo_kernel_values_fn(int, int64_t, const double*, double*
 typedef tarpo_status tarpo_cond_b6_prob_values_fn(int64_t, const double*, const double*,
                                                   const double*, double, double, double*, double*,
                                                   const tarpo_run_options*);
+
+typedef tarpo_status tarpo_pseudo_observations_fn(int64_t, const double*, double*,
+                                                  const tarpo_run_options*);
+typedef tarpo_status tarpo_empirical_copula_fn(int64_t, const double*, const double*, int64_t,
+                                               const double*, const double*, int, double*,
+                                               const tarpo_run_options*);
+typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*, const double*,
+                                                         double*, const tarpo_run_options*);
 
 #ifdef __cplusplus
 } /* extern "C" */

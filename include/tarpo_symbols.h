@@ -78,6 +78,9 @@
  *   tarpo_generator_values (plain)
  *   tarpo_kernel_values (plain)
  *   tarpo_cond_b6_prob_values (plain)
+ *   tarpo_pseudo_observations (plain)
+ *   tarpo_empirical_copula (plain)
+ *   tarpo_empirical_copula_at_sample (plain)
  */
 
 #endif /* TARPO_SYMBOLS_H */

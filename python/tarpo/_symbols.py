@@ -46,6 +46,9 @@ ROUTINE_SYMBOLS = {
     "tarpo_generator_values": "tarpo_generator_values",
     "tarpo_kernel_values": "tarpo_kernel_values",
     "tarpo_cond_b6_prob_values": "tarpo_cond_b6_prob_values",
+    "tarpo_pseudo_observations": "tarpo_pseudo_observations",
+    "tarpo_empirical_copula": "tarpo_empirical_copula",
+    "tarpo_empirical_copula_at_sample": "tarpo_empirical_copula_at_sample",
 }
 
 # enum tarpo_family: the family codes of inverseDerivPhiBB.

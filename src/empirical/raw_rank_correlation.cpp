@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace tarpo::empirical {
 namespace {
@@ -22,21 +23,21 @@ std::uint64_t order_key(double x) {
 
 std::int64_t pairs_of(std::int64_t t) { return t % 2 == 0 ? t / 2 * (t - 1) : (t - 1) / 2 * t; }
 
-// Stable least-significant-digit radix sort of (key, row) by key, 11 bits a
-// pass; a pass in which every key has the same digit is skipped.
+constexpr int kBits = 8;
+constexpr int kPasses = 8;
+constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+using Digit_counts = std::array<std::array<std::uint32_t, kBuckets>, kPasses>;
+
+void count_digits(std::uint64_t key, Digit_counts& counts) {
+  for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
+}
+
+// Stable least-significant-digit radix sort of (key, row) by key, 8 bits a
+// pass (256 buckets keep the scattered writes in cache), from the digit counts
+// of the keys; a pass in which every key has the same digit is skipped.
 void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& rows,
-                 const Poll& poll) {
-  constexpr int kBits = 11;
-  constexpr int kPasses = 6;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+                 Digit_counts& counts, const Poll& poll) {
   const std::size_t n = keys.size();
-  std::vector<std::array<std::uint32_t, kBuckets>> counts(kPasses);
-  for (auto& c : counts) c.fill(0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t k = keys[i];
-    for (int p = 0; p < kPasses; ++p) ++counts[p][(k >> (p * kBits)) & (kBuckets - 1)];
-    if ((i + 1) % kPollEvery == 0) poll();
-  }
   std::vector<std::uint64_t> other_keys(n);
   std::vector<std::uint32_t> other_rows(n);
   for (int p = 0; p < kPasses; ++p) {
@@ -90,13 +91,15 @@ std::int64_t sort_counting_exchanges(std::uint32_t* values, std::uint32_t* buffe
       std::int64_t i = left;
       std::int64_t j = middle;
       std::int64_t k = left;
+      // Without branches: which side is taken is data, and would be mispredicted.
       while (i < middle && j < right_end) {
-        if (from[j] < from[i]) {
-          exchanges += middle - i;
-          to[k++] = from[j++];
-        } else {
-          to[k++] = from[i++];
-        }
+        const std::uint32_t a = from[i];
+        const std::uint32_t b = from[j];
+        const bool right = b < a;
+        to[k++] = right ? b : a;
+        exchanges += right ? middle - i : 0;
+        i += right ? 0 : 1;
+        j += right ? 1 : 0;
       }
       while (i < middle) to[k++] = from[i++];
       while (j < right_end) to[k++] = from[j++];
@@ -138,13 +141,18 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
   const auto count = static_cast<std::size_t>(n);
   std::vector<std::uint64_t> keys(count);
   column.order.resize(count);
+  auto counts = std::make_unique<Digit_counts>();
+  for (auto& c : *counts) c.fill(0);
   for (std::size_t i = 0; i < count; ++i) {
     keys[i] = order_key(x[i]);
+    count_digits(keys[i], *counts);
     column.order[i] = static_cast<std::uint32_t>(i);
+    if ((i + 1) % kPollEvery == 0) poll();
   }
-  if (n > 0) sort_by_key(keys, column.order, poll);
+  if (n > 0) sort_by_key(keys, column.order, *counts, poll);
   column.rank.resize(count);
   column.group_start.clear();
+  column.group_start.reserve(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
     if (i == 0 || keys[i] != keys[i - 1]) {
       if (i > 0)

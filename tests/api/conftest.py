@@ -43,6 +43,10 @@ class Api:
             "tarpo_cond_b6_prob_values": [I64, DOUBLES, DOUBLES, DOUBLES, F64, F64, DOUBLES,
                                           ctypes.c_void_p, OPTIONS],
             "tarpo_generator_values": [ctypes.c_int, I64, DOUBLES, F64, F64, DOUBLES, OPTIONS],
+            "tarpo_pseudo_observations": [I64, DOUBLES, DOUBLES, OPTIONS],
+            "tarpo_empirical_copula": [I64, DOUBLES, DOUBLES, I64, DOUBLES, DOUBLES, ctypes.c_int,
+                                       DOUBLES, OPTIONS],
+            "tarpo_empirical_copula_at_sample": [I64, DOUBLES, DOUBLES, DOUBLES, OPTIONS],
         }
         for name, argtypes in table.items():
             function = getattr(self.lib, name)
@@ -66,6 +70,27 @@ class Api:
         status = self.lib.tarpo_correlation_matrix(method, n, p, data, result, options)
         assert status == OK
         return result
+
+
+    def pseudo_observations(self, x):
+        x = np.ascontiguousarray(x, dtype=np.float64)
+        u = np.full(len(x), -7.0)
+        assert self.lib.tarpo_pseudo_observations(len(x), x, u, None) == OK
+        return u
+
+    def empirical_copula(self, x, y, u, v, extension, options=None):
+        x, y, u, v = (np.ascontiguousarray(a, dtype=np.float64) for a in (x, y, u, v))
+        c = np.full(len(u), -7.0)
+        status = self.lib.tarpo_empirical_copula(len(x), x, y, len(u), u, v, extension, c,
+                                                 options)
+        assert status == OK
+        return c
+
+    def empirical_copula_at_sample(self, x, y):
+        x, y = (np.ascontiguousarray(a, dtype=np.float64) for a in (x, y))
+        w = np.full(len(x), -7.0)
+        assert self.lib.tarpo_empirical_copula_at_sample(len(x), x, y, w, None) == OK
+        return w
 
 
 @pytest.fixture(scope="session")
