@@ -151,6 +151,14 @@ SIGNATURES = {
                                     _options)),
     "tarpo_correlation_matrix": (_status, (ctypes.c_int, _count, _count, _doubles, _doubles_out,
                                            _options)),
+    "tarpo_pseudo_observations": (_status, (_count, _doubles, _doubles_out, _options)),
+    "tarpo_empirical_copula": (
+        _status,
+        (_count, _doubles, _doubles, _count, _doubles, _doubles, ctypes.c_int, _doubles_out,
+         _options),
+    ),
+    "tarpo_empirical_copula_at_sample": (_status, (_count, _doubles, _doubles, _doubles_out,
+                                                   _options)),
     "tarpo_nested_gumbel_draws": (
         _status,
         (_count, _doubles, _doubles, _doubles, _double, _double, _doubles_out, ctypes.c_void_p,

@@ -1,5 +1,6 @@
-"""Rank correlations and pseudo-observations of raw data, with the standard
-definitions (those of scipy.stats, pandas and R's cor())."""
+"""Rank correlations, pseudo-observations and the empirical copula of raw
+data, with the standard definitions (those of scipy.stats, pandas and R's
+cor())."""
 
 from typing import Any, Optional
 
@@ -8,7 +9,8 @@ import numpy as np
 from . import _arrays as A
 from ._run import run
 
-__all__ = ["kendall_tau", "spearman_rho", "corr", "pseudo_observations", "NAN_POLICIES"]
+__all__ = ["kendall_tau", "spearman_rho", "corr", "pseudo_observations", "empirical_copula",
+           "empirical_copula_at_sample", "NAN_POLICIES"]
 
 #: Values of ``nan_policy``, as in scipy.stats.
 NAN_POLICIES = ("propagate", "raise", "omit")
@@ -219,17 +221,6 @@ def corr(data: Any, method: str = "kendall", *, variant: str = "b",
     return result
 
 
-def _average_ranks(column):
-    """1-based ranks of a NaN-free column, ties sharing their mean rank."""
-    order = np.argsort(column, kind="mergesort")
-    ordered = column[order]
-    starts = np.flatnonzero(np.r_[True, ordered[1:] != ordered[:-1]])
-    ends = np.r_[starts[1:], column.size]
-    ranks = np.empty(column.size)
-    ranks[order] = np.repeat((starts + ends + 1) / 2.0, ends - starts)
-    return ranks
-
-
 def pseudo_observations(data: Any, *, nan_policy: str = "propagate") -> Any:
     """Pseudo-observations U_i = R_i / (n + 1), column by column, with R_i the
     average rank of observation i among the n of its column.
@@ -275,8 +266,104 @@ def pseudo_observations(data: Any, *, nan_policy: str = "propagate") -> Any:
                 raise ValueError(f"data contains NaN in column {j} (nan_policy='raise')")
             if nan_policy == "propagate":
                 continue
-        result[present, j] = _average_ranks(column[present]) / (present.sum() + 1)
+        kept = np.ascontiguousarray(column[present], dtype=np.float64)
+        ranked = np.empty(kept.size)
+        run("tarpo_pseudo_observations", kept.size, kept, ranked, brief=kept.size <= 65536)
+        result[present, j] = ranked
     result = result.reshape(values.shape)
     if frame:
         return type(data)(result, index=data.index, columns=data.columns)
     return result
+
+
+_EXTENSIONS = {"step": 0, "bilinear": 1}
+
+
+def empirical_copula(x: Any, y: Any, u: Any, v: Any, method: str = "bilinear", *,
+                     nan_policy: str = "propagate", workers: Optional[int] = None,
+                     progress: Any = None) -> Any:
+    """The empirical copula of the sample (x, y) at the points (u, v).
+
+    With the pseudo-observations U_k, V_k of :func:`pseudo_observations`,
+    C_n(u, v) = (1/n) #{k : U_k <= u, V_k <= v}, counted exactly in
+    O((n + m) log n) for m points.  ``method="step"`` gives C_n itself;
+    ``"bilinear"`` (the default) the bilinear interpolation of the node
+    values C_n(i/n, j/n) over the cell of (u, v), continuous and equal to
+    C_n at the nodes.  This is the copula of the sample with average ranks
+    for ties; :func:`interpcop` instead interpolates the grid it is given,
+    and ``interpcop(*copula_grid(x, y), u, v)`` breaks ties against
+    concordance.
+
+    Parameters
+    ----------
+    x, y : (n,) array_like of float
+        The sample.
+    u, v : array_like of float
+        Where to evaluate; broadcast together.  Coordinates outside [0, 1]
+        are moved to its ends by the bilinear extension and counted as they
+        are by the step function; a NaN coordinate gives NaN there.
+    method : {"bilinear", "step"}, optional
+    nan_policy : {"propagate", "raise", "omit"}, optional
+        A NaN in the sample gives NaN everywhere, raises ValueError, or
+        drops that pair.
+    workers, progress : optional
+        As for :func:`corr`.
+
+    Returns
+    -------
+    ndarray of float64 of the broadcast shape of `u` and `v`, or a float.
+
+    Raises
+    ------
+    ValueError
+        For an empty sample, lengths that differ, an unknown method or
+        policy, NaN with ``nan_policy="raise"``.
+    """
+    if method not in _EXTENSIONS:
+        raise ValueError(f"method must be 'step' or 'bilinear', got {method!r}")
+    x, y = _sample(x, y, nan_policy)
+    shape, (u, v) = A.broadcast_vectors((u, v), ("u", "v"))
+    c = np.empty(u.size)
+    run("tarpo_empirical_copula", x.size, x, y, u.size, u, v, _EXTENSIONS[method], c,
+        workers=workers, progress=progress)
+    return c.reshape(shape)[()]
+
+
+def empirical_copula_at_sample(x: Any, y: Any, *, nan_policy: str = "propagate",
+                               workers: Optional[int] = None, progress: Any = None) -> Any:
+    """W_k = C_n(U_k, V_k) for every sample point: the empirical copula at
+    its own pseudo-observations (the sample of Kendall's distribution
+    function K(t) = P(W <= t)), in O(n log n).
+
+    Parameters
+    ----------
+    x, y : (n,) array_like of float
+    nan_policy : {"propagate", "raise", "omit"}, optional
+        As for :func:`empirical_copula`; "omit" returns the values of the
+        kept pairs only.
+    workers, progress : optional
+        As for :func:`corr`.
+
+    Returns
+    -------
+    (n,) ndarray of float64
+
+    Raises
+    ------
+    ValueError
+        As for :func:`empirical_copula`.
+    """
+    x, y = _sample(x, y, nan_policy)
+    w = np.empty(x.size)
+    run("tarpo_empirical_copula_at_sample", x.size, x, y, w, workers=workers, progress=progress)
+    return w
+
+
+def _sample(x, y, nan_policy):
+    _check_policy(nan_policy)
+    x = A.float_vector(x, "x")
+    y = A.float_vector(y, "y")
+    A.same_length("x", x, "y", y)
+    if x.size == 0:
+        raise ValueError("x and y are empty; an empirical copula needs at least one pair")
+    return _paired(x, y, nan_policy)

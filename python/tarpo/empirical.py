@@ -9,7 +9,7 @@ from ._library import call
 
 __all__ = [
     "empirfunc", "empircop", "interpcop", "rho_ec", "tau_ec", "joint_density", "get2peaks",
-    "paired_ranks", "copula_grid", "empirical_copula",
+    "paired_ranks", "copula_grid",
 ]
 
 
@@ -329,22 +329,3 @@ def copula_grid(x, y):
     y_index[1:n + 1] = ranks + 1
     y_index[n + 1] = n + 1
     return lines, lines.copy(), y_index
-
-
-def empirical_copula(x, y, u, v):
-    """The empirical copula of a raw sample at (u, v), bilinearly interpolated.
-
-    Equivalent to ``interpcop(*copula_grid(x, y), u, v)``.
-
-    Parameters
-    ----------
-    x, y : (n,) array_like of float
-        The sample, at least one pair.
-    u, v : array_like of float
-        Query points in [0, 1], broadcast together.
-
-    Returns
-    -------
-    ndarray of float64, the broadcast shape of `u` and `v`
-    """
-    return interpcop(*copula_grid(x, y), u, v)

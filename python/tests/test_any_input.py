@@ -109,6 +109,10 @@ def workload_statistics():
                  lambda: tarpo.corr(np.round(reals((n, size(4)))), RNG.choice(["kendall",
                                     "spearman"]), nan_policy=policy, workers=2),
                  lambda: tarpo.pseudo_observations(reals((n, 2)), nan_policy=policy),
+                 lambda: tarpo.empirical_copula(x, y, reals(size()), reals(1),
+                                                RNG.choice(["step", "bilinear"]),
+                                                nan_policy=policy),
+                 lambda: tarpo.empirical_copula_at_sample(x, y, nan_policy=policy),
                  lambda: tarpo.nested_gumbel_conditional(reals(n) * 0.5 + 0.5, 0.5, scalar(),
                                                          scalar(), random_state=n)):
         try:

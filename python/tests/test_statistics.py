@@ -173,3 +173,47 @@ def test_pseudo_observations_with_nan():
     assert np.isnan(tarpo.pseudo_observations(x)).all()
     np.testing.assert_array_equal(tarpo.pseudo_observations(x, nan_policy="omit"),
                                   [2.5 / 4, np.nan, 1 / 4, 2.5 / 4])
+
+
+def copula_by_count(x, y, u, v):
+    """C_n by the O(n m) count over the pseudo-observations."""
+    n = len(x)
+    big_u, big_v = stats.rankdata(x) / (n + 1), stats.rankdata(y) / (n + 1)
+    return ((big_u <= np.asarray(u)[..., None]) & (big_v <= np.asarray(v)[..., None])).mean(-1)
+
+
+@pytest.mark.parametrize("n, levels", [(1, 1), (9, 3), (200, 6), (300, 10**9)])
+def test_empirical_copula_equals_the_direct_count_with_ties(n, levels):
+    x, y = tied_sample(n, levels)
+    grid = np.arange(n + 1) / n
+    u = np.concatenate([RNG.uniform(-0.1, 1.1, 400), grid, np.nextafter(grid, 1)])
+    v = np.concatenate([RNG.uniform(-0.1, 1.1, 400), grid[::-1], grid])
+    np.testing.assert_array_equal(tarpo.empirical_copula(x, y, u, v, "step"),
+                                  copula_by_count(x, y, u, v))
+    # The bilinear extension of the node values C_n(i/n, j/n).
+    nodes = copula_by_count(x, y, *np.meshgrid(grid, grid, indexing="ij"))
+    a, b = np.clip(u, 0, 1) * n, np.clip(v, 0, 1) * n
+    i, j = np.minimum(np.floor(a).astype(int), n - 1), np.minimum(np.floor(b).astype(int), n - 1)
+    t, s = a - i, b - j
+    expected = ((1 - t) * (1 - s) * nodes[i, j] + t * (1 - s) * nodes[i + 1, j]
+                + (1 - t) * s * nodes[i, j + 1] + t * s * nodes[i + 1, j + 1])
+    np.testing.assert_allclose(tarpo.empirical_copula(x, y, u, v), expected, atol=1e-14)
+
+
+def test_empirical_copula_at_the_sample_and_its_nan_rules():
+    x, y = tied_sample(150, 8)
+    big_u, big_v = stats.rankdata(x) / 151, stats.rankdata(y) / 151
+    np.testing.assert_array_equal(tarpo.empirical_copula_at_sample(x, y),
+                                  copula_by_count(x, y, big_u, big_v))
+    x[4] = np.nan
+    assert np.isnan(tarpo.empirical_copula(x, y, [0.5, 0.2], 0.5, "step")).all()
+    keep = ~np.isnan(x)
+    assert tarpo.empirical_copula(x, y, 0.5, 0.5, "step", nan_policy="omit") == \
+        copula_by_count(x[keep], y[keep], 0.5, 0.5)
+    assert np.isnan(tarpo.empirical_copula(x[keep], y[keep], [np.nan, 0.5], 0.5))[0]
+    with pytest.raises(ValueError, match="x contains NaN"):
+        tarpo.empirical_copula_at_sample(x, y, nan_policy="raise")
+    with pytest.raises(ValueError, match="method must be 'step' or 'bilinear'"):
+        tarpo.empirical_copula(x, y, 0.5, 0.5, "linear")
+    with pytest.raises(ValueError, match="x and y are empty"):
+        tarpo.empirical_copula([], [], 0.5, 0.5)

@@ -67,7 +67,9 @@ def test_results_are_bit_identical_for_every_worker_count():
     runs = [(tarpo.corr(data, "kendall", workers=w), tarpo.corr(data, "spearman", workers=w),
              tarpo.nested_gumbel_conditional(u, v, 2.0, 6.0, random_state=5, workers=w),
              tarpo.phi_prime_prime_bb6(t, 1.5, 2.0, workers=w),
-             tarpo.cond_b6_prob(u, v, u, 2.0, 3.0, workers=w))
+             tarpo.cond_b6_prob(u, v, u, 2.0, 3.0, workers=w),
+             tarpo.empirical_copula(data[:, 0], data[:, 1], u, v, workers=w),
+             tarpo.empirical_copula_at_sample(u, v, workers=w))
             for w in (1, 2, None, -1)]
     for other in runs[1:]:
         assert all(same_bits(a, b) for a, b in zip(runs[0], other))
