@@ -221,7 +221,8 @@ def corr(data: Any, method: str = "kendall", *, variant: str = "b",
     return result
 
 
-def pseudo_observations(data: Any, *, nan_policy: str = "propagate") -> Any:
+def pseudo_observations(data: Any, *, nan_policy: str = "propagate",
+                        workers: Optional[int] = None) -> Any:
     """Pseudo-observations U_i = R_i / (n + 1), column by column, with R_i the
     average rank of observation i among the n of its column.
 
@@ -238,6 +239,8 @@ def pseudo_observations(data: Any, *, nan_policy: str = "propagate") -> Any:
         ``scipy.stats.rankdata``); "raise": ValueError; "omit": NaN stays
         NaN and the other values are ranked among themselves, with n their
         count.
+    workers : int, optional
+        As for :func:`corr`.
 
     Returns
     -------
@@ -268,7 +271,8 @@ def pseudo_observations(data: Any, *, nan_policy: str = "propagate") -> Any:
                 continue
         kept = np.ascontiguousarray(column[present], dtype=np.float64)
         ranked = np.empty(kept.size)
-        run("tarpo_pseudo_observations", kept.size, kept, ranked, brief=kept.size <= 65536)
+        run("tarpo_pseudo_observations", kept.size, kept, ranked, workers=workers,
+            brief=kept.size <= 65536)
         result[present, j] = ranked
     result = result.reshape(values.shape)
     if frame:

@@ -156,6 +156,16 @@ def test_progress_callable_and_bar(capsys):
     assert "100%" in capsys.readouterr().err
 
 
+def test_a_bar_appears_on_a_terminal_only_when_the_call_turns_out_long(monkeypatch, capsys):
+    monkeypatch.setattr(tarpo._run, "_stderr_is_terminal", lambda: True)
+    monkeypatch.setattr(tarpo._run, "_FIRST_LOOK", 0.05)
+    tarpo.corr(np.eye(4))
+    assert capsys.readouterr().err == ""
+    monkeypatch.setattr(tarpo._run, "_LONG_CALL", 0.01)
+    tarpo.corr(np.random.default_rng(0).normal(size=(300_000, 5)), workers=1)
+    assert "corr" in capsys.readouterr().err
+
+
 def test_a_failing_progress_callable_stops_the_call():
     def fail(_fraction):
         raise LookupError("from the callback")
