@@ -17,4 +17,4 @@ cmake --build "$build" -j "${JOBS:-6}" --target Tarpo >/dev/null
 LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)" \
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   TARPO_LIBRARY="$(cd "$build" && pwd)/libTarpo.so" \
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests -k "not offline_install"
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests

@@ -60,9 +60,26 @@ class PlatformDistribution(Distribution):
         return True
 
 
+commands = {"build_py": BuildWithLibrary}
+try:
+    from wheel.bdist_wheel import bdist_wheel
+
+    class AnyPythonWheel(bdist_wheel):
+        """The library is loaded with ctypes, not as an extension module: one
+        wheel serves every Python 3 on the platform."""
+
+        def get_tag(self):
+            _, _, platform = super().get_tag()
+            return "py3", "none", platform
+
+    commands["bdist_wheel"] = AnyPythonWheel
+except ImportError:  # no wheel package: setuptools' own tags, cpXY
+    pass
+
+
 setup(
     distclass=PlatformDistribution,
-    cmdclass={"build_py": BuildWithLibrary},
+    cmdclass=commands,
     options={
         "build": {"build_base": str(_scratch / "build")},
         "egg_info": {"egg_base": str(_scratch)},
