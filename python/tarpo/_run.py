@@ -79,8 +79,11 @@ class _Monitor:
         self.callback = PROGRESS(self._called)
         self.saved_handler = None
 
+    def _stop_wanted(self):
+        return self.failure is not None or (self.interrupted and self.stops_on_sigint)
+
     def _called(self, fraction, _context):
-        if self.interrupted or self.failure is not None:
+        if self._stop_wanted():
             return 1
         try:
             if self.user is not None:
@@ -88,8 +91,7 @@ class _Monitor:
             self._show(fraction)
         except BaseException as failure:  # re-raised by run() on the caller's thread
             self.failure = failure
-            return 1
-        return 1 if self.interrupted else 0
+        return 1 if self._stop_wanted() else 0
 
     def _show(self, fraction):
         if self.bar is None and self.bar_wanted is not None:
@@ -111,7 +113,11 @@ class _Monitor:
         if threading.current_thread() is threading.main_thread():
             current = signal.getsignal(signal.SIGINT)
             if callable(current):
+                # Python's own handler raises KeyboardInterrupt: stop the work
+                # for it.  Another handler is run once the call has returned,
+                # as Python runs handlers after any foreign call.
                 self.saved_handler = current
+                self.stops_on_sigint = current is signal.default_int_handler
                 signal.signal(signal.SIGINT, self._on_sigint)
         return self
 
@@ -149,7 +155,7 @@ def run(name, *arguments, workers=None, progress=None, brief=False):
     if monitor.failure is not None:
         raise monitor.failure
     if monitor.interrupted:
-        if monitor.saved_handler is signal.default_int_handler or status == STOPPED:
+        if monitor.stops_on_sigint:
             raise KeyboardInterrupt
         monitor.saved_handler(signal.SIGINT, None)
     return _check(name, status, message)

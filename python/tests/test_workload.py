@@ -147,6 +147,20 @@ def test_ctrl_c_stops_a_long_call_quickly_and_the_library_goes_on():
     assert tarpo.kendall_tau([1, 2, 3], [1, 3, 2]) == pytest.approx(1 / 3)
 
 
+def test_a_handler_of_the_application_runs_after_the_call_instead():
+    received = []
+    previous = signal.signal(signal.SIGINT, lambda number, _frame: received.append(number))
+    try:
+        timer = threading.Timer(0.1, signal.raise_signal, (signal.SIGINT,))
+        timer.start()
+        small = np.random.default_rng(0).normal(size=(300_000, 5))
+        assert same_bits(tarpo.corr(small, workers=1), tarpo.corr(small, workers=2))
+        timer.join()
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert received == [signal.SIGINT]
+
+
 def test_progress_callable_and_bar(capsys):
     fractions = []
     small = np.random.default_rng(0).normal(size=(300_000, 5))
