@@ -170,7 +170,7 @@ def corr(data: Any, method: str = "kendall", *, variant: str = "b",
     progress : bool or callable, optional
         None: a progress bar (tqdm) on standard error when it is a terminal
         and the call turns out to take more than about 2 s; True: always a
-        bar; False: none; a callable receives the fraction done on the
+        bar (ImportError without tqdm); False: none; a callable receives the fraction done on the
         calling thread.
 
     Returns

@@ -162,6 +162,7 @@ def test_a_handler_of_the_application_runs_after_the_call_instead():
 
 
 def test_progress_callable_and_bar(capsys):
+    pytest.importorskip("tqdm")
     fractions = []
     small = np.random.default_rng(0).normal(size=(300_000, 5))
     tarpo.corr(small, workers=1, progress=fractions.append)
@@ -171,6 +172,7 @@ def test_progress_callable_and_bar(capsys):
 
 
 def test_a_bar_appears_on_a_terminal_only_when_the_call_turns_out_long(monkeypatch, capsys):
+    pytest.importorskip("tqdm")
     monkeypatch.setattr(tarpo._run, "_stderr_is_terminal", lambda: True)
     monkeypatch.setattr(tarpo._run, "_FIRST_LOOK", 0.05)
     tarpo.corr(np.eye(4))
