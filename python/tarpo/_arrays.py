@@ -208,3 +208,4 @@ def output_buffer(out, name, dtype, shape, order="C", inputs=()):
 def copy_back(flat, out, order="C"):
     if not np.shares_memory(flat, out):
         out[...] = flat.reshape(out.shape, order=order)
+DOUBLE_P = ctypes.POINTER(ctypes.c_double)

@@ -12,7 +12,8 @@ from numpy.ctypeslib import ndpointer
 
 from ._symbols import ROUTINE_SYMBOLS
 
-__all__ = ["TarpoError", "LibraryNotFoundError", "routine", "call", "library_path"]
+__all__ = ["TarpoError", "LibraryNotFoundError", "routine", "call", "call_status",
+           "library_path", "RunOptions", "PROGRESS"]
 
 LIBRARY_FILE = "libTarpo.so"
 
@@ -61,6 +62,20 @@ _doubles_out = ndpointer(np.float64, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE")
 _ints_out = ndpointer(np.int32, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
 
 ERROR_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+CONSOLE_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p)
+PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_double, ctypes.c_void_p)
+
+
+class RunOptions(ctypes.Structure):
+    """tarpo_run_options of tarpo_api.h."""
+
+    _fields_ = [("struct_size", ctypes.c_int64), ("threads", ctypes.c_int64),
+                ("progress", PROGRESS), ("progress_context", ctypes.c_void_p)]
+
+
+_status = ctypes.c_int
+_count = ctypes.c_int64
+_options = ctypes.POINTER(RunOptions)
 
 _D3 = (_double, _double, _double)
 _D2 = (_double, _double)
@@ -69,6 +84,7 @@ _D2 = (_double, _double)
 # _symbols.py, generated from the export table.
 SIGNATURES = {
     "tarpo_set_error_handler": (None, (ERROR_HANDLER, ctypes.c_void_p)),
+    "tarpo_set_console_handler": (None, (CONSOLE_HANDLER, ctypes.c_void_p)),
     # empirical copula toolkit
     "empirfunc": (None, (_doubles, _doubles, _int_at, _int_at, _ints_out)),
     "empircop": (None, (_int_at, _ints, _ints_out)),
@@ -128,6 +144,33 @@ SIGNATURES = {
         None,
         (_doubles, _doubles, _doubles, _doubles_out, _int_at, _int_at, _int_at, _int_at,
          _double_at),
+    ),
+    # the workload API
+    "tarpo_status_name": (ctypes.c_char_p, (ctypes.c_int,)),
+    "tarpo_correlation": (_status, (ctypes.c_int, _count, _doubles, _doubles, _double_at,
+                                    _options)),
+    "tarpo_correlation_matrix": (_status, (ctypes.c_int, _count, _count, _doubles, _doubles_out,
+                                           _options)),
+    "tarpo_pseudo_observations": (_status, (_count, _doubles, _doubles_out, _options)),
+    "tarpo_empirical_copula": (
+        _status,
+        (_count, _doubles, _doubles, _count, _doubles, _doubles, ctypes.c_int, _doubles_out,
+         _options),
+    ),
+    "tarpo_empirical_copula_at_sample": (_status, (_count, _doubles, _doubles, _doubles_out,
+                                                   _options)),
+    "tarpo_nested_gumbel_draws": (
+        _status,
+        (_count, _doubles, _doubles, _doubles, _double, _double, _doubles_out, ctypes.c_void_p,
+         _options),
+    ),
+    "tarpo_generator_values": (_status, (ctypes.c_int, _count, _doubles, _double, _double,
+                                         _doubles_out, _options)),
+    "tarpo_kernel_values": (_status, (ctypes.c_int, _count, _doubles, _doubles_out, _options)),
+    "tarpo_cond_b6_prob_values": (
+        _status,
+        (_count, _doubles, _doubles, _doubles, _double, _double, _doubles_out, _doubles_out,
+         _options),
     ),
 }
 
@@ -193,6 +236,9 @@ class _Library:
         self.routines = {name: self._bind(handle, path, name, signature)
                          for name, signature in SIGNATURES.items()}
         self.routines["tarpo_set_error_handler"](_HANDLER, None)
+        # Console lines of the host routines reach Python's logging or streams.
+        from ._console import CONSOLE
+        self.routines["tarpo_set_console_handler"](CONSOLE, None)
 
     @staticmethod
     def _bind(handle, path, name, signature):
@@ -222,7 +268,7 @@ def _loaded():
     return _library
 
 
-def library_path():
+def library_path() -> str:
     """Load the library if needed and return the path it was loaded from.
 
     Returns
@@ -243,6 +289,16 @@ def library_path():
 def routine(name):
     """The ctypes function of a library routine, by its C name."""
     return _loaded().routines[name]
+
+
+def call_status(name, *arguments):
+    """Call a workload routine; return its status and the failure message."""
+    function = _loaded().routines[name]
+    _captured.message = None
+    status = function(*arguments)
+    message = _captured.message
+    _captured.message = None
+    return status, message
 
 
 def call(name, *arguments):

@@ -2,19 +2,22 @@
 simulation in the nested Gumbel (B6) copula."""
 
 import ctypes
+from typing import Any, Optional, Tuple, Union
 
 import numpy as np
 
 from . import _arrays as A
 from ._library import call, routine
 from ._symbols import FAMILY_CODES, NEWTON_OUTCOME_CODES
-from ._values import value_routine
+from ._run import run
+from ._values import BRIEF, array_routine, by_parameters, generator_call, value_routine
 
 __all__ = [
     "phi_prime_bb1", "phi_prime_prime_bb1", "phi_prime_bb2", "phi_prime_prime_bb2",
     "phi_prime_bb3", "phi_prime_prime_bb3", "phi_prime_bb6", "phi_prime_prime_bb6",
     "phi_prime_bb7", "phi_prime_prime_bb7", "phi_prime_gumbel", "phi_prime_prime_gumbel",
     "kc_gumbel", "prime_kc_gumbel", "inverse_deriv_phi_bb", "cond_b6_prob", "get_random_w_b6",
+    "nested_gumbel_conditional",
     "FAMILIES", "OUTCOMES",
 ]
 
@@ -39,38 +42,46 @@ _BB = ("t", "delta", "theta")
 _GUMBEL = ("t", "delta")
 
 
-def _generator(c_name, python_name, parameters, formula):
-    return value_routine(c_name, python_name, parameters, formula, _UNVALIDATED)
+# (C name, Python name, parameters, definition) of each generator function.
+_GENERATORS = (
+    ("PhiPrimeBB1", "phi_prime_bb1", _BB, "phi'(t) of the BB1 generator (t^-theta - 1)^delta"),
+    ("PhiPrimePrimeBB1", "phi_prime_prime_bb1", _BB, "phi''(t) of the BB1 generator"),
+    ("PhiPrimeBB2", "phi_prime_bb2", _BB,
+     "phi'(t) of the BB2 generator exp(delta (t^-theta - 1)) - 1"),
+    ("PhiPrimePrimeBB2", "phi_prime_prime_bb2", _BB, "phi''(t) of the BB2 generator"),
+    ("PhiPrimeBB3", "phi_prime_bb3", _BB,
+     "phi'(t) of the BB3 generator exp(delta (-log t)^theta) - 1"),
+    ("PhiPrimePrimeBB3", "phi_prime_prime_bb3", _BB, "phi''(t) of the BB3 generator"),
+    ("PhiPrimeBB6", "phi_prime_bb6", _BB,
+     "phi'(t) of the BB6 generator (-log(1 - (1 - t)^theta))^delta"),
+    ("PhiPrimePrimeBB6", "phi_prime_prime_bb6", _BB, "phi''(t) of the BB6 generator"),
+    ("PhiPrimeBB7", "phi_prime_bb7", _BB,
+     "phi'(t) of the BB7 generator (1 - (1 - t)^theta)^-delta - 1"),
+    ("PhiPrimePrimeBB7", "phi_prime_prime_bb7", _BB, "phi''(t) of the BB7 generator"),
+    ("PhiPrimeGumbel", "phi_prime_gumbel", _GUMBEL,
+     "phi'(t) of the Gumbel generator (-log t)^delta"),
+    ("PhiPrimePrimeGumbel", "phi_prime_prime_gumbel", _GUMBEL,
+     "phi''(t) of the Gumbel generator"),
+    ("KCGumbel", "kc_gumbel", _GUMBEL,
+     "Kendall function K(t) = t - t log(t) / delta of the Gumbel family"),
+    ("PrimeKCGumbel", "prime_kc_gumbel", _GUMBEL,
+     "K'(t) = 1 - (log(t) + 1) / delta of the Gumbel family"),
+)
 
+#: The array forms, by Python name (tarpo_generator_values codes in table order).
+GENERATORS = {
+    python_name: array_routine(c_name, python_name, parameters[:1], parameters[1:], formula,
+                               _UNVALIDATED, generator_call(code))
+    for code, (c_name, python_name, parameters, formula) in enumerate(_GENERATORS)}
 
-phi_prime_bb1 = _generator("PhiPrimeBB1", "phi_prime_bb1", _BB,
-                           "phi'(t) of the BB1 generator (t^-theta - 1)^delta")
-phi_prime_prime_bb1 = _generator("PhiPrimePrimeBB1", "phi_prime_prime_bb1", _BB,
-                                 "phi''(t) of the BB1 generator")
-phi_prime_bb2 = _generator("PhiPrimeBB2", "phi_prime_bb2", _BB,
-                           "phi'(t) of the BB2 generator exp(delta (t^-theta - 1)) - 1")
-phi_prime_prime_bb2 = _generator("PhiPrimePrimeBB2", "phi_prime_prime_bb2", _BB,
-                                 "phi''(t) of the BB2 generator")
-phi_prime_bb3 = _generator("PhiPrimeBB3", "phi_prime_bb3", _BB,
-                           "phi'(t) of the BB3 generator exp(delta (-log t)^theta) - 1")
-phi_prime_prime_bb3 = _generator("PhiPrimePrimeBB3", "phi_prime_prime_bb3", _BB,
-                                 "phi''(t) of the BB3 generator")
-phi_prime_bb6 = _generator("PhiPrimeBB6", "phi_prime_bb6", _BB,
-                           "phi'(t) of the BB6 generator (-log(1 - (1 - t)^theta))^delta")
-phi_prime_prime_bb6 = _generator("PhiPrimePrimeBB6", "phi_prime_prime_bb6", _BB,
-                                 "phi''(t) of the BB6 generator")
-phi_prime_bb7 = _generator("PhiPrimeBB7", "phi_prime_bb7", _BB,
-                           "phi'(t) of the BB7 generator (1 - (1 - t)^theta)^-delta - 1")
-phi_prime_prime_bb7 = _generator("PhiPrimePrimeBB7", "phi_prime_prime_bb7", _BB,
-                                 "phi''(t) of the BB7 generator")
-phi_prime_gumbel = _generator("PhiPrimeGumbel", "phi_prime_gumbel", _GUMBEL,
-                              "phi'(t) of the Gumbel generator (-log t)^delta")
-phi_prime_prime_gumbel = _generator("PhiPrimePrimeGumbel", "phi_prime_prime_gumbel", _GUMBEL,
-                                    "phi''(t) of the Gumbel generator")
-kc_gumbel = _generator("KCGumbel", "kc_gumbel", _GUMBEL,
-                       "Kendall function K(t) = t - t log(t) / delta of the Gumbel family")
-prime_kc_gumbel = _generator("PrimeKCGumbel", "prime_kc_gumbel", _GUMBEL,
-                             "K'(t) = 1 - (log(t) + 1) / delta of the Gumbel family")
+#: The host mirrors: one call of the scalar routine per element.
+HOST_GENERATORS = {
+    python_name: value_routine(c_name, python_name, parameters, formula, _UNVALIDATED)
+    for c_name, python_name, parameters, formula in _GENERATORS}
+
+(phi_prime_bb1, phi_prime_prime_bb1, phi_prime_bb2, phi_prime_prime_bb2, phi_prime_bb3,
+ phi_prime_prime_bb3, phi_prime_bb6, phi_prime_prime_bb6, phi_prime_bb7, phi_prime_prime_bb7,
+ phi_prime_gumbel, phi_prime_prime_gumbel, kc_gumbel, prime_kc_gumbel) = GENERATORS.values()
 
 
 def _family_code(family):
@@ -156,7 +167,50 @@ def _cond_b6(function):
     return one
 
 
-def cond_b6_prob(u, v, w, outer_theta, inner_theta):
+def cond_b6_prob(u, v, w, outer_theta, inner_theta, *, workers=None):
+    """Conditional distribution of W given (U, V) in the nested Gumbel copula
+    (``CondB6Prob`` over arrays).
+
+    The inner parameter joins U and V, the outer one joins that pair with W.
+
+    Parameters
+    ----------
+    u, v : array_like of float
+        Conditioning values in (0, 1).
+    w : array_like of float
+        Where P(W <= w | U = u, V = v) is evaluated, in (0, 1].
+    outer_theta, inner_theta : array_like of float
+        Outer and inner Gumbel parameters (a copula for
+        ``inner_theta >= outer_theta >= 1``; not validated: any value is
+        data, as for the host routine).
+    workers : int, optional
+        Threads: None (the default) or -1 every core the process may use,
+        1 the caller's thread only.
+
+    Returns
+    -------
+    prob : ndarray of float64
+        P(W <= w | U = u, V = v).
+    density : ndarray of float64
+        Its derivative in w, the conditional density.
+
+    Notes
+    -----
+    Arguments broadcast like a ufunc's; one library call per distinct pair
+    of parameters, bit for bit the values of ``tarpo.host.cond_b6_prob``.
+    """
+    def compute(values, settings):
+        u_, v_, w_ = values
+        prob, density = np.empty(u_.size), np.empty(u_.size)
+        run("tarpo_cond_b6_prob_values", u_.size, u_, v_, w_, *settings, prob, density,
+            workers=workers, brief=u_.size <= BRIEF)
+        return prob, density
+
+    return by_parameters((u, v, w), (outer_theta, inner_theta),
+                         ("u", "v", "w", "outer_theta", "inner_theta"), compute, outputs=2)
+
+
+def host_cond_b6_prob(u, v, w, outer_theta, inner_theta):
     """Conditional distribution of W given (U, V) in the nested Gumbel copula
     (``CondB6Prob``).
 
@@ -232,3 +286,95 @@ def get_random_w_b6(targets, u, v, outer_theta, inner_theta, *, step_tol=1e-10,
          A.double_at(A.real_scalar(inner_theta, "inner_theta")), w,
          *_solver_settings(step_tol, residual_tol, max_iter), status)
     return w.reshape(shape), status.reshape(shape)
+
+
+def _gumbel_parameters(theta_outer, theta_inner):
+    outer = A.real_scalar(theta_outer, "theta_outer")
+    inner = A.real_scalar(theta_inner, "theta_inner")
+    if not np.isfinite(outer) or outer < 1:
+        raise ValueError(f"theta_outer must be finite and at least 1, got {outer}")
+    if not np.isfinite(inner) or inner < outer:
+        raise ValueError(f"theta_inner must be finite and at least theta_outer ({outer}), "
+                         f"got {inner}")
+    return outer, inner
+
+
+def _unit_interval(value, name):
+    array = A.real_array(value, name)
+    outside = (array <= 0) | (array >= 1)
+    if outside.any():
+        raise ValueError(f"{name} must lie in the open interval (0, 1); "
+                         f"got {array[outside].flat[0]}")
+    return array
+
+
+def nested_gumbel_conditional(u: Any, v: Any, theta_outer: float, theta_inner: float,
+                              size: Union[None, int, Tuple[int, ...]] = None,
+                              random_state: Any = None, *, workers: Optional[int] = None,
+                              progress: Any = None) -> Any:
+    """Draw W given (U, V) = (u, v) in the nested Gumbel copula.
+
+    Each draw is the w with ``cond_b6_prob(u, v, w, theta_outer,
+    theta_inner)[0] == q`` for a uniform q from `random_state`, found by a
+    bracketed Newton-bisection solver that always converges:
+    ``|w - w*| <= 1e-12`` for the root w* (or, where the conditional
+    distribution is nearly flat at the root, a residual at most 1e-14).
+    Unlike :func:`get_random_w_b6`, no draw is left unconverged.
+
+    Parameters
+    ----------
+    u, v : array_like of float
+        Conditioning values in the open interval (0, 1); NaN gives a NaN
+        draw.
+    theta_outer, theta_inner : float
+        Gumbel parameters with ``1 <= theta_outer <= theta_inner``: the
+        inner one joins U and V, the outer one joins that pair with W.
+    size : int or tuple of ints, optional
+        Shape of the draws; `u` and `v` broadcast to it.  Default: the
+        broadcast shape of `u` and `v` (a float for scalars).
+    random_state : None, int, numpy.random.Generator or RandomState, optional
+        Source of the uniforms, as in SciPy: a seed or a generator.  The
+        same seed gives the same draws for any `workers`.
+    workers : int, optional
+        Threads: None (the default) or -1 every core the process may use,
+        1 the caller's thread only.
+    progress : bool or callable, optional
+        None: a bar (tqdm) when standard error is a terminal and the call
+        turns out long; True: always a bar; False: none; a callable gets
+        the fraction done, in [0, 1], on the calling thread.
+
+    Returns
+    -------
+    ndarray of float64, or float
+        The draws, in [0, 1].
+
+    Raises
+    ------
+    ValueError
+        For parameters outside the domain, or `u`, `v` outside (0, 1).
+    KeyboardInterrupt
+        On Ctrl-C during the call, within a fraction of a second.
+    """
+    outer, inner = _gumbel_parameters(theta_outer, theta_inner)
+    u = _unit_interval(u, "u")
+    v = _unit_interval(v, "v")
+    shape = A.broadcast_shape((u, v), ("u", "v"))
+    if size is not None:
+        size = (size,) if np.ndim(size) == 0 else tuple(size)
+        try:
+            shape = np.broadcast_shapes(shape, size)
+        except ValueError:
+            raise ValueError(f"u and v (shape {shape}) do not broadcast to size {size}") from None
+        if shape != size:
+            raise ValueError(f"u and v (shape {u.shape}, {v.shape}) do not broadcast to size "
+                             f"{size}")
+    rng = random_state if isinstance(random_state, (np.random.Generator,
+                                                    np.random.RandomState)) else \
+        np.random.default_rng(random_state)
+    targets = np.ascontiguousarray(rng.random(shape), dtype=np.float64).reshape(-1)
+    u_flat = np.ascontiguousarray(np.broadcast_to(u, shape), dtype=np.float64).reshape(-1)
+    v_flat = np.ascontiguousarray(np.broadcast_to(v, shape), dtype=np.float64).reshape(-1)
+    w = np.empty(targets.size)
+    run("tarpo_nested_gumbel_draws", targets.size, targets, u_flat, v_flat, outer, inner, w,
+        None, workers=workers, progress=progress)
+    return w.reshape(shape)[()]

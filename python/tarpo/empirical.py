@@ -9,7 +9,7 @@ from ._library import call
 
 __all__ = [
     "empirfunc", "empircop", "interpcop", "rho_ec", "tau_ec", "joint_density", "get2peaks",
-    "paired_ranks", "kendall_tau", "spearman_rho", "copula_grid", "empirical_copula",
+    "paired_ranks", "copula_grid",
 ]
 
 
@@ -307,59 +307,6 @@ def paired_ranks(x, y):
     return ranks
 
 
-def kendall_tau(x, y):
-    """Kendall's tau of a sample, from raw data.
-
-    Computes :func:`paired_ranks` and calls ``tau_EC``.  Without ties the
-    result equals ``scipy.stats.kendalltau``.  With ties every tied pair
-    counts as discordant (the convention of ``tau_EC``), so the value lies
-    below SciPy's tau-b.
-
-    Parameters
-    ----------
-    x, y : (n,) array_like of float
-
-    Returns
-    -------
-    float
-        NaN for fewer than two pairs.
-
-    Notes
-    -----
-    ``tau_EC`` writes the result as a line on the process's standard output.
-    """
-    return tau_ec(paired_ranks(x, y))
-
-
-def spearman_rho(x, y):
-    """Spearman's rho of a sample, from raw data.
-
-    Computes :func:`paired_ranks` and calls ``rho_EC``.  Without ties the
-    result equals ``scipy.stats.spearmanr``.  With ties it is Spearman's rho
-    of the tie-broken ranks (every tied pair discordant), not the
-    average-rank coefficient that SciPy returns.
-
-    Parameters
-    ----------
-    x, y : (n,) array_like of float
-        At most 23079 pairs (the library's bound for ``rho_EC``).
-
-    Returns
-    -------
-    float
-
-    Raises
-    ------
-    TarpoError
-        For an empty sample and for 23080 pairs or more.
-
-    Notes
-    -----
-    ``rho_EC`` writes the result as a line on the process's standard output.
-    """
-    return rho_ec(paired_ranks(x, y))
-
-
 def copula_grid(x, y):
     """The three sample arrays of :func:`interpcop` for a raw sample.
 
@@ -382,22 +329,3 @@ def copula_grid(x, y):
     y_index[1:n + 1] = ranks + 1
     y_index[n + 1] = n + 1
     return lines, lines.copy(), y_index
-
-
-def empirical_copula(x, y, u, v):
-    """The empirical copula of a raw sample at (u, v), bilinearly interpolated.
-
-    Equivalent to ``interpcop(*copula_grid(x, y), u, v)``.
-
-    Parameters
-    ----------
-    x, y : (n,) array_like of float
-        The sample, at least one pair.
-    u, v : array_like of float
-        Query points in [0, 1], broadcast together.
-
-    Returns
-    -------
-    ndarray of float64, the broadcast shape of `u` and `v`
-    """
-    return interpcop(*copula_grid(x, y), u, v)

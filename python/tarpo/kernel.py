@@ -5,7 +5,7 @@ import numpy as np
 from . import _arrays as A
 from ._library import call
 from ._symbols import KERNEL_CODES
-from ._values import value_routine
+from ._values import array_routine, kernel_call, value_routine
 
 __all__ = ["kernel1", "kernel2", "kernel3", "kernel4", "kernel5", "kernel6", "kernel7", "kreg",
            "kernel_regression", "KERNELS"]
@@ -15,20 +15,28 @@ KERNELS = dict(KERNEL_CODES)
 
 _ZERO_FOR_NAN = "  A NaN argument gives 0."
 
-kernel1 = value_routine("kernel1", "kernel1", ("x",),
-                        "Box kernel: 0.5 for 0 < x < 1, else 0", _ZERO_FOR_NAN)
-kernel2 = value_routine("kernel2", "kernel2", ("x",),
-                        "Cosine kernel: cos(1.570796325 x) for 0 < x < 1, else 0", _ZERO_FOR_NAN)
-kernel3 = value_routine("kernel3", "kernel3", ("x",),
-                        "Triangular kernel: 1 - |x| for 0 < x < 1, else 0", _ZERO_FOR_NAN)
-kernel4 = value_routine("kernel4", "kernel4", ("x",),
-                        "Epanechnikov profile: 1 - x for x < 1, else 0", _ZERO_FOR_NAN)
-kernel5 = value_routine("kernel5", "kernel5", ("x",),
-                        "Biweight profile: (1 - x)^2 for x < 1, else 0", _ZERO_FOR_NAN)
-kernel6 = value_routine("kernel6", "kernel6", ("x",),
-                        "Triweight profile: (1 - x)^3 for x < 1, else 0", _ZERO_FOR_NAN)
-kernel7 = value_routine("kernel7", "kernel7", ("x",),
-                        "Gaussian profile: exp(-x / 2) for every x")
+# (name, definition, remark) of each kernel, kernelN for N = 1 to 7.
+_KERNELS = (
+    ("kernel1", "Box kernel: 0.5 for 0 < x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel2", "Cosine kernel: cos(1.570796325 x) for 0 < x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel3", "Triangular kernel: 1 - |x| for 0 < x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel4", "Epanechnikov profile: 1 - x for x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel5", "Biweight profile: (1 - x)^2 for x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel6", "Triweight profile: (1 - x)^3 for x < 1, else 0", _ZERO_FOR_NAN),
+    ("kernel7", "Gaussian profile: exp(-x / 2) for every x", ""),
+)
+
+#: The array forms (one call of tarpo_kernel_values per array).
+KERNEL_FUNCTIONS = {
+    name: array_routine(name, name, ("x",), (), formula, remark, kernel_call(code))
+    for code, (name, formula, remark) in enumerate(_KERNELS, start=1)}
+
+#: The host mirrors: one call of the scalar routine per element.
+HOST_KERNEL_FUNCTIONS = {
+    name: value_routine(name, name, ("x",), formula, remark)
+    for name, formula, remark in _KERNELS}
+
+kernel1, kernel2, kernel3, kernel4, kernel5, kernel6, kernel7 = KERNEL_FUNCTIONS.values()
 
 
 def _kernel_code(kernel, name):

@@ -13,12 +13,17 @@ import tarpo  # noqa: E402
 
 
 @pytest.fixture
-def console(capfd):
-    """Run a call and return (result, text on fd 1, text on fd 2)."""
+def console(capsys):
+    """Run a call with the console lines printed; return (result, text on
+    sys.stdout, text on sys.stderr)."""
     def run(function, *arguments, **keywords):
-        capfd.readouterr()
-        result = function(*arguments, **keywords)
-        out, err = capfd.readouterr()
+        previous = tarpo.set_console("print")
+        try:
+            capsys.readouterr()
+            result = function(*arguments, **keywords)
+            out, err = capsys.readouterr()
+        finally:
+            tarpo.set_console(previous)
         return result, out, err
     return run
 

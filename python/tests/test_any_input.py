@@ -85,11 +85,40 @@ def newton_solvers():
     tarpo.get_random_w_b6(reals(n), reals(n), reals(1), scalar(), scalar(), **settings)
 
 
+def positional(function):
+    return [p for p in inspect.signature(function).parameters.values()
+            if p.kind == p.POSITIONAL_OR_KEYWORD]
+
+
 def value_routines():
-    for function in (tarpo.phi_prime_bb1, tarpo.phi_prime_prime_bb6, tarpo.cond_b6_prob):
+    for function in (tarpo.phi_prime_bb1, tarpo.phi_prime_prime_bb6, tarpo.cond_b6_prob,
+                     tarpo.host.phi_prime_bb1, tarpo.host.cond_b6_prob):
         function(*(reals(size(3)) if i == 0 else scalar()
-                   for i in range(len(inspect.signature(function).parameters))))
+                   for i in range(len(positional(function)))))
+    n = size()
+    tarpo.phi_prime_bb2(reals(n), reals(n), reals(1), workers=int(RNG.integers(1, 4)))
     tarpo.kernel2(reals(size()))
+
+
+def workload_statistics():
+    n = size(12)
+    x, y = np.round(reals(n)), reals(n)
+    policy = RNG.choice(tarpo.NAN_POLICIES)
+    for call in (lambda: tarpo.kendall_tau(x, y, nan_policy=policy),
+                 lambda: tarpo.spearman_rho(x, y, nan_policy=policy),
+                 lambda: tarpo.corr(np.round(reals((n, size(4)))), RNG.choice(["kendall",
+                                    "spearman"]), nan_policy=policy, workers=2),
+                 lambda: tarpo.pseudo_observations(reals((n, 2)), nan_policy=policy),
+                 lambda: tarpo.empirical_copula(x, y, reals(size()), reals(1),
+                                                RNG.choice(["step", "bilinear"]),
+                                                nan_policy=policy),
+                 lambda: tarpo.empirical_copula_at_sample(x, y, nan_policy=policy),
+                 lambda: tarpo.nested_gumbel_conditional(reals(n) * 0.5 + 0.5, 0.5, scalar(),
+                                                         scalar(), random_state=n)):
+        try:
+            call()
+        except ValueError:
+            pass
 
 
 def kreg():
@@ -102,7 +131,7 @@ def kreg():
 
 @pytest.mark.parametrize("exercise", [empirfunc, empircop, interpcop, rank_correlations,
                                       joint_density, get2peaks, newton_solvers, value_routines,
-                                      kreg])
+                                      workload_statistics, kreg])
 def test_random_arguments_stay_inside_the_arrays(exercise, capfd):
     for _ in range(150):
         exercise()

@@ -35,7 +35,7 @@ def test_raw_data_correlations_equal_scipy_without_ties(n):
 def test_every_tied_pair_counts_as_discordant(x, y, tau):
     ranks = tarpo.paired_ranks(x, y)
     assert sorted(ranks) == list(range(len(x)))
-    assert tarpo.kendall_tau(x, y) == pytest.approx(tau, abs=1e-15)
+    assert tarpo.tau_ec(ranks) == pytest.approx(tau, abs=1e-15)
 
 
 def test_spearman_with_ties_is_rho_of_the_tie_broken_ranks():
@@ -44,7 +44,7 @@ def test_spearman_with_ties_is_rho_of_the_tie_broken_ranks():
     ranks = tarpo.paired_ranks(x, y)
     # order by x, ties by descending y: pairs (1,2), (1,1), (2,1), (3,4); y-ties reversed
     assert ranks.tolist() == [2, 1, 0, 3]
-    assert tarpo.spearman_rho(x, y) == pytest.approx(stats.spearmanr(np.arange(4), ranks)[0])
+    assert tarpo.rho_ec(ranks) == pytest.approx(stats.spearmanr(np.arange(4), ranks)[0])
 
 
 def test_paired_ranks_follow_the_rank_convention_of_the_routines():

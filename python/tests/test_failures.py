@@ -16,7 +16,6 @@ FAILURES = [
     ("rho_EC", lambda: tarpo.rho_ec([1]), "2D range error: dimension 2"),
     ("rho_EC", lambda: tarpo.rho_ec([0, 5, 2]), "2D range error: dimension 2"),
     ("rho_EC", lambda: tarpo.rho_ec(np.zeros(23080, dtype=np.int32)), "out of memory"),
-    ("rho_EC", lambda: tarpo.spearman_rho([], []), "2D range error: dimension 1"),
     ("kreg", lambda: tarpo.kreg(np.zeros((0, 1)), [], np.zeros((2, 1)), 7, 1.0), DIVISION_BY_ZERO),
     ("kreg", lambda: tarpo.kreg([[0.0], [1.0]], [1, 2], [[5.0]], 4, 1.0), DIVISION_BY_ZERO),
     ("kreg", lambda: tarpo.kernel_regression([0.0, 1.0], [1, 2], [0.0, 1.0], "box", bandwidth=0.5),

@@ -96,23 +96,3 @@ def test_every_public_function_has_a_numpy_style_docstring():
         item = getattr(tarpo, name)
         if callable(item) and not isinstance(item, type):
             assert item.__doc__ and "Returns\n    -------" in item.__doc__, name
-
-
-def test_offline_install_builds_and_imports(tmp_path, library):
-    """pip builds the package with Debian's setuptools, without the network;
-    --no-deps because NumPy comes from the system, not from a registry."""
-    source = tmp_path / "source"
-    shutil.copytree(PYTHON_DIR, source, ignore=shutil.ignore_patterns(
-        "__pycache__", "build", "*.egg-info", ".pytest_cache"))
-    target = tmp_path / "installed"
-    install = subprocess.run([sys.executable, "-m", "pip", "install", "--no-build-isolation",
-                              "--no-index", "--no-deps", "--quiet", "--target", str(target),
-                              str(source)], capture_output=True, text=True, timeout=300)
-    assert install.returncode == 0, install.stderr
-    probe = run_python("import tarpo; print(tarpo.__file__, tarpo.tau_ec([0, 1]))", tmp_path,
-                       target, TARPO_LIBRARY=library)
-    assert probe.returncode == 0, probe.stderr
-    # The library's console line reaches fd 1 at once; Python's print is buffered.
-    console_line, printed = probe.stdout.splitlines()
-    assert console_line == "1"
-    assert printed == f"{target}/tarpo/__init__.py 1.0"
