@@ -6,6 +6,7 @@ packages=(
   cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev pkg-config valgrind
   python3-numpy python3-scipy python3-statsmodels python3-matplotlib python3-pytest
   python3-setuptools python3-pip python3-venv python3-mpmath
+  python3-pandas python3-tqdm
   r-base-core
 )
 missing=()
