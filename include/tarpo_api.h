@@ -169,8 +169,8 @@ TARPO_API tarpo_status tarpo_empirical_copula_at_sample(int64_t n, const double*
  * took into evaluations (out, n int32_t; may be NULL).
  * The root is kept in a bracket [lo, hi], starting from [0, 1], on which
  * P(W <= w | u, v) - target changes sign; each step takes the Newton point
- * when it falls inside the bracket and the bracket shrank by half over the
- * last two steps, else the midpoint.  A draw ends when the bracket is at most
+ * when it falls inside the bracket and is under half the step before the
+ * last, else the midpoint.  A draw ends when the bracket is at most
  * 2e-12 wide (w is its midpoint), or when a Newton step is below 1e-13 and
  * the signs at w - 1e-13 and w + 1e-13 confirm the root between them; either
  * way |w - w*| <= 1e-12 for the root w* of the conditional distribution as
