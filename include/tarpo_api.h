@@ -12,7 +12,8 @@
  *   - Every routine returns a tarpo_status.  On TARPO_INVALID_ARGUMENT nothing
  *     was written and a message "<routine>: <argument> <rule it broke>" went to
  *     the installed error handler (or to standard error, as in tarpo.h).
- *     On TARPO_OUT_OF_MEMORY the message is "out of memory"; on it, on
+ *     On TARPO_OUT_OF_MEMORY the message is "out of memory" (or "a thread
+ *     could not be started" when the system refused one); on it, on
  *     TARPO_STOPPED and on TARPO_INTERNAL_ERROR each output may hold results
  *     for part of its elements and unspecified values elsewhere.  TARPO_STOPPED
  *     reports no message.
@@ -56,7 +57,8 @@ TARPO_API const char* tarpo_status_name(int status);
  * the work done, in [0, 1].  A nonzero return stops the work: every thread ends
  * within 100 ms and the routine returns TARPO_STOPPED.  A routine that
  * finishes calls it once more with 1.0, and ignores what that call returns.
- * It must not call back into the library with the same options. */
+ * A routine of several stages reports each as its share of the whole, so the
+ * fractions never decrease. */
 typedef int (*tarpo_progress)(double fraction_done, void* context);
 
 /* Run options.  `struct_size` is sizeof(tarpo_run_options) as the host was
@@ -97,16 +99,18 @@ typedef enum tarpo_rank_method {
  * variable is constant.  -0.0 and 0.0 are tied.
  * Rules: n >= 0 and at most 4294967295 (so that pair counts fit in 64 bits),
  * x and y not NULL when n > 0, method a tarpo_rank_method.
- * Chunks: one (the whole pair); stop requests are honoured inside it. */
+ * Chunks: one per variable (its ranking), then one for the pair; stop
+ * requests are honoured inside each. */
 TARPO_API tarpo_status tarpo_correlation(int method, int64_t n, const double* x, const double* y,
                                          double* result, const tarpo_run_options* options);
 
 /* tarpo_correlation_matrix: the coefficient of every pair of the p
  * columns of data (in, n x p, column-major, column j at data + j n), into
  * result (out, p x p, symmetric, column-major); each entry equals
- * tarpo_correlation of its two columns bit for bit.  A diagonal entry is
- * 1, or NaN for a column with a NaN or a constant column (R's cor() gives 1
- * for a constant column only with a warning; SciPy gives NaN).
+ * tarpo_correlation of its two columns bit for bit.  A diagonal entry of
+ * tau-b or rho is exactly 1 (tau-a: below 1 where the column has ties), or NaN
+ * for a column with a NaN or a constant column (R's cor() keeps 1 on the
+ * diagonal for those; SciPy gives NaN, as here).
  * Rules: n as above, p >= 0, data not NULL when n p > 0, result not NULL when
  * p > 0, result not overlapping data.
  * Chunks: one per pair of columns, after one per column. */
@@ -150,9 +154,9 @@ TARPO_API tarpo_status tarpo_empirical_copula(int64_t n, const double* x, const 
                                               const tarpo_run_options* options);
 
 /* tarpo_empirical_copula_at_sample: W[k] = C_n(U[k], V[k]) for every sample
- * point, into w (out, n doubles): the statistic of Kendall's distribution
- * function.  A NaN in x or y gives NaN everywhere.  Rules as
- * tarpo_pseudo_observations, with y and w as well. */
+ * point, into w (out, n doubles): the sample whose distribution estimates
+ * Kendall's distribution function K(t) = P(C(U, V) <= t).  A NaN in x or y gives NaN everywhere.
+ * Rules as tarpo_pseudo_observations, with y and w as well. */
 TARPO_API tarpo_status tarpo_empirical_copula_at_sample(int64_t n, const double* x, const double* y,
                                                         double* w,
                                                         const tarpo_run_options* options);
@@ -165,8 +169,8 @@ TARPO_API tarpo_status tarpo_empirical_copula_at_sample(int64_t n, const double*
  * took into evaluations (out, n int32_t; may be NULL).
  * The root is kept in a bracket [lo, hi], starting from [0, 1], on which
  * P(W <= w | u, v) - target changes sign; each step takes the Newton point
- * when it falls inside the bracket and the bracket shrank by half over the
- * last two steps, else the midpoint.  A draw ends when the bracket is at most
+ * when it falls inside the bracket and is under half the step before the
+ * last, else the midpoint.  A draw ends when the bracket is at most
  * 2e-12 wide (w is its midpoint), or when a Newton step is below 1e-13 and
  * the signs at w - 1e-13 and w + 1e-13 confirm the root between them; either
  * way |w - w*| <= 1e-12 for the root w* of the conditional distribution as

@@ -49,24 +49,31 @@ Bracketed_draw bracketed_draw(double target, double u, double v, double outer, d
     return bracket.width() <= kFinalWidth;
   };
   double w = 0.5;
-  double width_one_ago = 2;
-  double width_two_ago = 2;
+  // The last two steps taken: a Newton step is kept only while it is under
+  // half the step before the last, so steps shrink at least geometrically.
+  double step = 1;
+  double step_before = 1;
   // Three evaluations at most per pass: the bound holds after the last.
   while (evaluations <= kMaxDrawEvaluations - 3) {
     ValueAndSlope g;
     if (evaluate(w, g)) break;
     const double newton = w - (g.value - target) / g.slope;
-    const bool newton_usable = bracket.inside(newton) && bracket.width() <= 0.5 * width_two_ago;
-    width_two_ago = width_one_ago;
-    width_one_ago = bracket.width();
+    const double newton_step = std::fabs(newton - w);
+    const bool newton_usable = bracket.inside(newton) && newton_step < 0.5 * step_before;
+    step_before = step;
     if (!newton_usable) {
-      w = bracket.middle();
-    } else if (std::fabs(newton - w) < kProbe) {
+      const double middle = bracket.middle();
+      step = std::fabs(middle - w);
+      w = middle;
+    } else if (newton_step < kProbe) {
       ValueAndSlope probe;
       if (bracket.inside(newton - kProbe) && evaluate(newton - kProbe, probe)) break;
       if (bracket.inside(newton + kProbe) && evaluate(newton + kProbe, probe)) break;
-      w = bracket.inside(newton) ? newton : bracket.middle();
+      const double next = bracket.inside(newton) ? newton : bracket.middle();
+      step = std::fabs(next - w);
+      w = next;
     } else {
+      step = newton_step;
       w = newton;
     }
   }
