@@ -6,13 +6,19 @@
 
 # kernel1 to kernel7: box, cosine, triangular, Epanechnikov, biweight, triweight
 # and Gaussian, elementwise.
-kernel1 <- function(x) value_routine("kernel1", x = x)
-kernel2 <- function(x) value_routine("kernel2", x = x)
-kernel3 <- function(x) value_routine("kernel3", x = x)
-kernel4 <- function(x) value_routine("kernel4", x = x)
-kernel5 <- function(x) value_routine("kernel5", x = x)
-kernel6 <- function(x) value_routine("kernel6", x = x)
-kernel7 <- function(x) value_routine("kernel7", x = x)
+kernel_value <- function(code, x) {
+  values <- api_value(.Call(C_tarpo_r_kernel_values, code, double_vector(x, "x"),
+                            default_threads()), sys.call(-1L))
+  shaped_like(values, list(x))
+}
+
+kernel1 <- function(x) kernel_value(1L, x)
+kernel2 <- function(x) kernel_value(2L, x)
+kernel3 <- function(x) kernel_value(3L, x)
+kernel4 <- function(x) kernel_value(4L, x)
+kernel5 <- function(x) kernel_value(5L, x)
+kernel6 <- function(x) kernel_value(6L, x)
+kernel7 <- function(x) kernel_value(7L, x)
 
 kernel_code <- function(kernel) {
   if (is.character(kernel)) {
@@ -54,7 +60,7 @@ nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, n
     stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
                  names[[1L]], ncol(design)), call. = FALSE)
   # R's matrices are column after column, the layout the routine reads.
-  result <- call_host("kreg", designPoints = design, responses = responses,
+  result <- call_host(C_kreg, designPoints = design, responses = responses,
                       evalPoints = eval_points,
                       estimates = rep(NA_real_, nrow(eval_points)), nDesign = nrow(design),
                       nDims = ncol(design), nEval = nrow(eval_points), kernelCode = code,
