@@ -121,14 +121,14 @@ cond_b6_prob <- function(u, v, w, outer_theta, inner_theta) {
   original <- list(u = u, v = v, w = w, outer_theta = outer_theta, inner_theta = inner_theta)
   data <- recycled(list(u = double_vector(u, "u"), v = double_vector(v, "v"),
                         w = double_vector(w, "w")))
-  parameters <- list(outer = double_vector(outer_theta, "outer_theta"),
-                     inner = double_vector(inner_theta, "inner_theta"))
+  parameters <- list(outer_theta = double_vector(outer_theta, "outer_theta"),
+                     inner_theta = double_vector(inner_theta, "inner_theta"))
   n <- length(data$u)
   threads <- default_threads()
   call <- sys.call()
   both <- by_parameters(seq_len(n), parameters, function(rows, p) {
     api_value(.Call(C_tarpo_r_cond_b6_prob_values, data$u[rows], data$v[rows], data$w[rows],
-                    p$outer, p$inner, threads), call)
+                    p$outer_theta, p$inner_theta, threads), call)
   })
   list(prob = shaped_like(both[[1L]], original), deriv = shaped_like(both[[2L]], original))
 }

@@ -74,9 +74,13 @@ rank_correlation <- function(method, x, y, use, threads, call) {
       api_value(.Call(C_tarpo_r_correlation_matrix, code, data, nrow(data), ncol(data), threads),
                 call)
     }
-    names <- colnames(data)
-    dimnames(result) <- if (is.null(names)) NULL else list(names, names)
-    if (!is.null(ys)) result <- result[seq_len(ncol(xs)), ncol(xs) + seq_len(ncol(ys)), drop = FALSE]
+    if (is.null(ys)) {
+      dimnames(result) <- if (is.null(colnames(xs))) NULL else list(colnames(xs), colnames(xs))
+    } else {
+      result <- result[seq_len(ncol(xs)), ncol(xs) + seq_len(ncol(ys)), drop = FALSE]
+      dimnames(result) <- if (is.null(colnames(xs)) && is.null(colnames(ys))) NULL
+                          else list(colnames(xs), colnames(ys))
+    }
   }
   # NaN marks a NaN input or a constant variable; base R reports both as NA,
   # and the second with a warning.

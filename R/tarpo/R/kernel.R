@@ -43,6 +43,8 @@ kreg <- function(design, responses, eval_points, kernel, bandwidth) {
 # The regression of y on x evaluated at x_new, with a kernel given by name or code.
 kernel_regression <- function(x, y, x_new = x, kernel = "gaussian", bandwidth) {
   if (missing(bandwidth)) stop_argument("bandwidth", "is missing")
+  if (is_plain_numeric(bandwidth) && length(bandwidth) == 1L && !isTRUE(bandwidth > 0))
+    stop_argument("bandwidth", "must be a positive number")
   nadaraya_watson(x, y, x_new, kernel, bandwidth, c("x", "y", "x_new"), sys.call())
 }
 
@@ -54,11 +56,11 @@ nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, n
   code <- kernel_code(kernel)
   bandwidth <- double_scalar(bandwidth, "bandwidth")
   if (length(responses) != nrow(design))
-    stop(sprintf("'%s' has length %d; '%s' has %d points", names[[2L]], length(responses),
-                 names[[1L]], nrow(design)), call. = FALSE)
+    stop_argument(names[[2L]], sprintf("has length %d; '%s' has %d points", length(responses),
+                                       names[[1L]], nrow(design)))
   if (ncol(eval_points) != ncol(design))
-    stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
-                 names[[1L]], ncol(design)), call. = FALSE)
+    stop_argument(names[[3L]], sprintf("has %d coordinates; '%s' has %d", ncol(eval_points),
+                                       names[[1L]], ncol(design)))
   # R's matrices are column after column, the layout the routine reads.
   result <- call_host(C_kreg, designPoints = design, responses = responses,
                       evalPoints = eval_points,

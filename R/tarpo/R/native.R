@@ -30,6 +30,8 @@ call_host <- function(routine, ..., .call = NULL) {
   if (is.null(.call)) .call <- sys.call(-1L)
   .Call(C_tarpo_r_clear_failure)
   result <- .C(routine, ..., NAOK = TRUE)
+  errors <- .Call(C_tarpo_r_take_console_errors)
+  if (!is.null(errors)) message(errors)
   raise_recorded_failure(.call)
   result
 }

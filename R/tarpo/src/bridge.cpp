@@ -7,8 +7,8 @@
  *     checks for an interrupt on R's thread.
  *   - At load, an error handler is installed that records a failure's text, so
  *     that the R wrappers can raise it as an R condition of class
- *     "tarpo_error" after the call returns; the console texts already go
- *     through R's output (r_console.cpp). */
+ *     "tarpo_error" after the call returns, and a console handler that sends
+ *     the library's console texts through R's output. */
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
@@ -56,6 +56,37 @@ static SEXP tarpo_r_take_failure(void) { return take_failure(); }
 static SEXP tarpo_r_clear_failure(void) {
   clear_failure();
   return R_NilValue;
+}
+
+/* ---- Console --------------------------------------------------------- */
+
+/* The library's standard-output lines go straight to Rprintf; its
+ * standard-error texts are kept until the call returns and then shown by the
+ * R wrapper with message(), so that suppressMessages() and message sinks see
+ * them.  The specified routines write only on the caller's thread, R's. */
+static char console_errors[4096];
+static size_t console_errors_length;
+
+static void on_console(const char* text, int stream, void* context) {
+  (void)context;
+  if (stream != TARPO_CONSOLE_STDERR) {
+    Rprintf("%s", text);
+    return;
+  }
+  size_t length = strlen(text);
+  const size_t room = sizeof console_errors - 1 - console_errors_length;
+  if (length > room) length = room;
+  memcpy(console_errors + console_errors_length, text, length);
+  console_errors_length += length;
+  console_errors[console_errors_length] = '\0';
+}
+
+static SEXP tarpo_r_take_console_errors(void) {
+  if (console_errors_length == 0) return R_NilValue;
+  SEXP text = PROTECT(Rf_mkString(console_errors));
+  console_errors_length = 0;
+  UNPROTECT(1);
+  return text;
 }
 
 /* ---- Progress and interrupts -------------------------------------------- */
@@ -206,6 +237,7 @@ static const R_CMethodDef c_methods[] = {
 static const R_CallMethodDef call_methods[] = {
     {"tarpo_r_take_failure", (DL_FUNC)&tarpo_r_take_failure, 0},
     {"tarpo_r_clear_failure", (DL_FUNC)&tarpo_r_clear_failure, 0},
+    {"tarpo_r_take_console_errors", (DL_FUNC)&tarpo_r_take_console_errors, 0},
     {"tarpo_r_correlation", (DL_FUNC)&tarpo_r_correlation, 4},
     {"tarpo_r_correlation_matrix", (DL_FUNC)&tarpo_r_correlation_matrix, 5},
     {"tarpo_r_nested_gumbel_draws", (DL_FUNC)&tarpo_r_nested_gumbel_draws, 6},
@@ -220,10 +252,12 @@ extern "C" void attribute_visible R_init_tarpo(DllInfo* dll) {
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
   tarpo_set_error_handler(record_failure, NULL);
+  tarpo_set_console_handler(on_console, NULL);
 }
 
 /* The library must never call a handler whose code is gone. */
 extern "C" void attribute_visible R_unload_tarpo(DllInfo* dll) {
   (void)dll;
   tarpo_set_error_handler(NULL, NULL);
+  tarpo_set_console_handler(NULL, NULL);
 }
