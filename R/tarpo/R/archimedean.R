@@ -153,7 +153,7 @@ open_unit <- function(x, name) {
 # The conditional quantile: the w with P(W <= w | U = u, V = v) = p, by the
 # bracketed solver (|w - w*| <= 1e-12).
 qnested_gumbel_cond <- function(p, u, v, theta_outer, theta_inner,
-                                threads = default_threads()) {
+                                threads = getOption("tarpo.threads", 0L)) {
   original <- list(p = p, u = u, v = v)
   data <- recycled(list(p = double_vector(p, "p"), u = open_unit(u, "u"), v = open_unit(v, "v")))
   if (any(!is.na(data$p) & (data$p < 0 | data$p > 1))) stop_argument("p", "must lie in [0, 1]")
@@ -167,7 +167,7 @@ qnested_gumbel_cond <- function(p, u, v, theta_outer, theta_inner,
 
 # Draws of W given U = u and V = v in the nested Gumbel copula: the conditional
 # quantile of uniforms from runif(), so that set.seed() reproduces them.
-rnested_gumbel_cond <- function(u, v, theta_outer, theta_inner, threads = default_threads()) {
+rnested_gumbel_cond <- function(u, v, theta_outer, theta_inner, threads = getOption("tarpo.threads", 0L)) {
   original <- list(u = u, v = v)
   data <- recycled(list(u = open_unit(u, "u"), v = open_unit(v, "v")))
   theta <- nested_gumbel_parameters(theta_outer, theta_inner)

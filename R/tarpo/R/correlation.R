@@ -94,13 +94,13 @@ rank_correlation <- function(method, x, y, use, threads, call) {
 
 # Kendall's tau-b (or tau-a) of x and y, or of the columns of x.
 kendall_tau <- function(x, y = NULL, use = "everything", type = c("b", "a"),
-                        threads = default_threads()) {
+                        threads = getOption("tarpo.threads", 0L)) {
   type <- match.arg(type)
   rank_correlation(if (type == "b") "kendall" else "kendall_a", x, y, use, threads, sys.call())
 }
 
 # Spearman's rho of x and y, or of the columns of x.
-spearman_rho <- function(x, y = NULL, use = "everything", threads = default_threads()) {
+spearman_rho <- function(x, y = NULL, use = "everything", threads = getOption("tarpo.threads", 0L)) {
   rank_correlation("spearman", x, y, use, threads, sys.call())
 }
 

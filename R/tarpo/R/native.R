@@ -29,24 +29,18 @@ raise_recorded_failure <- function(call) {
 call_host <- function(routine, ..., .call = NULL) {
   if (is.null(.call)) .call <- sys.call(-1L)
   .Call(C_tarpo_r_clear_failure)
-  result <- .C(routine, ..., NAOK = TRUE)
+  # Through do.call: `routine` is one of the registered routine objects.
+  result <- do.call(.C, c(list(routine), list(...), NAOK = TRUE))
   errors <- .Call(C_tarpo_r_take_console_errors)
   if (!is.null(errors)) message(errors)
   raise_recorded_failure(.call)
   result
 }
 
-# The number of threads a workload routine may use: getOption("tarpo.threads"),
-# else every core the process may run on (0 asks the library for its CPU
-# affinity), except under R CMD check's core limit, which allows two.
-default_threads <- function() {
-  threads <- getOption("tarpo.threads")
-  if (is.null(threads)) {
-    limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", "")
-    threads <- if (nzchar(limit) && !identical(toupper(limit), "FALSE")) 2L else 0L
-  }
-  threads_argument(threads)
-}
+# The number of threads of the routines without a `threads` argument:
+# getOption("tarpo.threads"), else every core the process may run on (0 asks
+# the library for its CPU affinity).
+default_threads <- function() threads_argument(getOption("tarpo.threads", 0L))
 
 threads_argument <- function(threads) {
   if (!is_plain_numeric(threads) || length(threads) != 1L || is.na(threads) ||

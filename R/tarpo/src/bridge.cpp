@@ -151,8 +151,8 @@ static SEXP tarpo_r_correlation_matrix(SEXP method, SEXP data, SEXP rows, SEXP c
   const int64_t p = (int64_t)Rf_asReal(columns);
   SEXP value = PROTECT(Rf_allocMatrix(REALSXP, (int)p, (int)p));
   clear_failure();
-  tarpo_status status = tarpo_correlation_matrix(Rf_asInteger(method), (int64_t)Rf_asReal(rows),
-                                                 p, REAL(data), REAL(value), &options);
+  tarpo_status status = tarpo_correlation_matrix(Rf_asInteger(method), (int64_t)Rf_asReal(rows), p,
+                                                 REAL(data), REAL(value), &options);
   SEXP result = outcome(value, status, &state);
   UNPROTECT(1);
   return result;
@@ -173,16 +173,15 @@ static SEXP tarpo_r_nested_gumbel_draws(SEXP targets, SEXP u, SEXP v, SEXP outer
   return result;
 }
 
-static SEXP tarpo_r_generator_values(SEXP function, SEXP t, SEXP delta, SEXP theta,
-                                     SEXP threads) {
+static SEXP tarpo_r_generator_values(SEXP function, SEXP t, SEXP delta, SEXP theta, SEXP threads) {
   progress_state state = {0};
   tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(t);
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
   clear_failure();
-  tarpo_status status = tarpo_generator_values(Rf_asInteger(function), (int64_t)n, REAL(t),
-                                               Rf_asReal(delta), Rf_asReal(theta), REAL(out),
-                                               &options);
+  tarpo_status status =
+      tarpo_generator_values(Rf_asInteger(function), (int64_t)n, REAL(t), Rf_asReal(delta),
+                             Rf_asReal(theta), REAL(out), &options);
   SEXP result = outcome(out, status, &state);
   UNPROTECT(1);
   return result;

@@ -25,6 +25,10 @@ done
 replaced='src/common/console.cpp src/common/library_main.cpp src/regression/nadaraya_watson_fused.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 
+# The vector lanes silence -Wpsabi with a pragma, which R CMD check refuses in
+# a package; R's flags name no vector extension, so the copy goes without it.
+sed -i '/#pragma GCC diagnostic ignored "-Wpsabi"/d' "$stage/tarpo/src/lib/src/simd/lanes.h"
+
 # Every remaining library unit must be in the object list, so that a new source
 # file cannot silently go missing from the package.
 listed=$(sed -n 's/^ *\(lib\/[^ ]*\)\.o.*/\1.cpp/p' "$package/src/Makevars" | sort)
