@@ -3,7 +3,17 @@
 # "tarpo_error" naming it.
 
 stop_argument <- function(name, what) {
-  stop(tarpo_error(sprintf("'%s' %s", name, what), argument = name))
+  stop(tarpo_error(sprintf("'%s' %s", name, what), call = user_call(), argument = name))
+}
+
+# The call of the package's function that the user made: the outermost frame
+# running a function of this namespace.
+user_call <- function() {
+  namespace <- environment(user_call)
+  for (i in seq_len(sys.nframe())) {
+    if (identical(environment(sys.function(i)), namespace)) return(sys.call(i))
+  }
+  NULL
 }
 
 is_plain_numeric <- function(x) {

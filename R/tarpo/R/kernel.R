@@ -40,8 +40,11 @@ kreg <- function(design, responses, eval_points, kernel, bandwidth) {
                   c("design", "responses", "eval_points"), sys.call())
 }
 
-# The regression of y on x evaluated at x_new, with a kernel given by name or code.
-kernel_regression <- function(x, y, x_new = x, kernel = "gaussian", bandwidth) {
+# The regression of y on x: a fitted model from a formula (kernel_model.R), or
+# the estimates at x_new from x and y.
+kernel_regression <- function(x, ...) UseMethod("kernel_regression")
+
+kernel_regression.default <- function(x, y, x_new = x, kernel = "gaussian", bandwidth, ...) {
   if (missing(bandwidth)) stop_argument("bandwidth", "is missing")
   if (is_plain_numeric(bandwidth) && length(bandwidth) == 1L && !isTRUE(bandwidth > 0))
     stop_argument("bandwidth", "must be a positive number")
