@@ -70,3 +70,8 @@ signal_interrupt <- function() {
   signalCondition(condition)
   invokeRestart("abort")
 }
+
+# Progress bars for long calls by default only where someone watches.
+.onLoad <- function(libname, pkgname) {
+  if (is.null(getOption("tarpo.progress"))) options(tarpo.progress = interactive())
+}

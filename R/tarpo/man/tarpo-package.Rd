@@ -22,9 +22,13 @@ tarpo_routines()
   core the R process may run on (under \command{R CMD check}'s core limit,
   two).  Results are identical for every thread count.
 
-  \strong{Interrupts.}  A long call checks for Ctrl-C on R's thread at least
-  every 100 ms, stops its threads and signals the interrupt; the session goes
-  on.
+  \strong{Interrupts and progress.}  A long call of these routines checks
+  for Ctrl-C on R's thread at least every 100 ms, stops its threads and
+  signals the interrupt; the session goes on.  With
+  \code{options(tarpo.progress = TRUE)} (the default in interactive sessions)
+  a call that runs longer than about half a second draws a progress bar on
+  the error stream.  The host routines (\code{kreg}, \code{rho_ec}, ...)
+  run to their end.
 
   \strong{Failures.}  A bad argument, or a failure of the library (a rank
   outside its range in \code{\link{rho_ec}}, a zero sum of kernel weights in

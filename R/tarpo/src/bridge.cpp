@@ -105,6 +105,9 @@ static SEXP tarpo_r_console_quiet(SEXP quiet) {
 
 typedef struct progress_state {
   int interrupted;
+  int show;  /* draw a progress bar: getOption("tarpo.progress") */
+  int calls; /* callbacks so far, about 50 ms apart */
+  int drawn; /* percent last drawn, or -1 */
 } progress_state;
 
 static void check_interrupt(void* unused) {
@@ -112,18 +115,37 @@ static void check_interrupt(void* unused) {
   R_CheckUserInterrupt();
 }
 
+/* A bar in the manner of txtProgressBar, on R's error stream so that it never
+ * mixes with results, drawn only once a call has run about half a second. */
+static void draw_progress(progress_state* state, double fraction_done) {
+  enum { kWidth = 50, kFirstCall = 10 };
+  if (!state->show || ++state->calls < kFirstCall) return;
+  const int percent = (int)(100.0 * fraction_done + 0.5);
+  if (percent == state->drawn) return;
+  char bar[kWidth + 1];
+  const int filled = percent * kWidth / 100;
+  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '=' : ' ';
+  bar[kWidth] = '\0';
+  REprintf("\r  |%s| %3d%%", bar, percent);
+  state->drawn = percent;
+}
+
 /* Called on R's thread while a routine runs.  R_CheckUserInterrupt leaves by a
  * long jump when an interrupt is pending; R_ToplevelExec stops that jump here,
  * so that the routine can stop and clean up, and the R wrapper signals the
  * interrupt once the call has returned. */
 static int on_progress(double fraction_done, void* context) {
-  (void)fraction_done;
   progress_state* state = static_cast<progress_state*>(context);
   if (!R_ToplevelExec(check_interrupt, NULL)) state->interrupted = 1;
+  if (!state->interrupted) draw_progress(state, fraction_done);
   return state->interrupted;
 }
 
 static tarpo_run_options run_options(SEXP threads, progress_state* state) {
+  state->interrupted = 0;
+  state->show = Rf_asLogical(Rf_GetOption1(Rf_install("tarpo.progress"))) == TRUE;
+  state->calls = 0;
+  state->drawn = -1;
   tarpo_run_options options = TARPO_RUN_OPTIONS_INIT;
   options.threads = (int64_t)Rf_asReal(threads);
   options.progress = on_progress;
@@ -134,6 +156,7 @@ static tarpo_run_options run_options(SEXP threads, progress_state* state) {
 /* list(value, status, interrupted): the wrapper in R turns a status other than
  * TARPO_OK into a condition. */
 static SEXP outcome(SEXP value, tarpo_status status, const progress_state* state) {
+  if (state->drawn >= 0) REprintf("\n");
   SEXP result = PROTECT(Rf_allocVector(VECSXP, 3));
   SET_VECTOR_ELT(result, 0, value);
   SET_VECTOR_ELT(result, 1, Rf_ScalarInteger((int)status));
