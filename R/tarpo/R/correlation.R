@@ -62,11 +62,8 @@ rank_correlation <- function(method, x, y, use, threads, call) {
       stop(tarpo_error("no complete element pairs", call))
   }
   if (scalar) {
-    result <- correlation_pair(code, data[, 1L], data[, 2L], threads, call)
-    if (missing && use == "pairwise.complete.obs") {
-      rows <- stats::complete.cases(data)
-      result <- correlation_pair(code, data[rows, 1L], data[rows, 2L], threads, call)
-    }
+    rows <- if (missing && use == "pairwise.complete.obs") stats::complete.cases(data) else TRUE
+    result <- correlation_pair(code, data[rows, 1L], data[rows, 2L], threads, call)
   } else {
     result <- if (missing && use == "pairwise.complete.obs") {
       pairwise_matrix(code, data, threads, call)
