@@ -25,8 +25,8 @@ tar -xzf "$tarball" -C "$work/tests" tarpo/tests
   { cat "$work/tests.log"; exit 1; }
 tail -n 3 "$work/tests.log"
 
-# Offline: no CRAN incoming checks, no URL or time lookups.
-export _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
+# Offline: the incoming checks without their remote lookups, no URL or time lookups.
+export _R_CHECK_CRAN_INCOMING_REMOTE_=false \
   _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_SYSTEM_CLOCK_=false \
   _R_CHECK_URLS_USE_CURL_=false R_LIBS="$work/library"
 (cd "$work" && R CMD check --as-cran --no-manual "$tarball" >"$work/check.log" 2>&1) ||
