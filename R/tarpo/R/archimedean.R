@@ -24,10 +24,10 @@ shaped_like <- function(values, arguments) {
 # parameters, which is once in the usual case of scalar parameters.  `each`
 # returns a vector, or a list of vectors, over `first`.
 by_parameters <- function(first, parameters, each) {
+  if (all(lengths(parameters) == 1L)) return(each(first, parameters))
   arguments <- recycled(c(list(first = first), parameters))
   n <- length(arguments$first)
-  if (n == 0L || all(lengths(parameters) == 1L))
-    return(each(arguments$first, lapply(parameters, `[`, 1L)))
+  if (n == 0L) return(each(arguments$first, lapply(parameters, `[`, 1L)))
   key <- do.call(paste, c(lapply(arguments[-1L], function(p) sprintf("%a", p)), sep = "/"))
   out <- NULL
   for (group in split(seq_len(n), key)) {
