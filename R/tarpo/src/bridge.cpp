@@ -63,7 +63,7 @@ static SEXP tarpo_r_clear_failure(void) {
 /* The library's standard-output lines go straight to Rprintf; its
  * standard-error texts are kept until the call returns and then shown by the
  * R wrapper with message(), so that suppressMessages() and message sinks see
- * them.  The specified routines write only on the caller's thread, R's. */
+ * them.  The host routines write only on the caller's thread, R's. */
 static char console_errors[4096];
 static size_t console_errors_length;
 

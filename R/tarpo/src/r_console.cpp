@@ -4,7 +4,7 @@
 // library never writes to the process's streams.  A console handler installed
 // through tarpo_set_console_handler still takes precedence, as in the library.
 //
-// The specified routines write only on the caller's thread, which in R is the
+// The host routines write only on the caller's thread, which in R is the
 // main thread: the only thread on which R's output may be used.
 #include <R_ext/Print.h>
 

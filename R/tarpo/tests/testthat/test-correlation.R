@@ -17,7 +17,7 @@ test_that("pairs and matrices equal cor() on tied real data", {
       expect_equal(pair, ours[1, 2], tolerance = 0, label = paste(method, "pair of", name))
     }
   }
-  # The issue's pair, where tie handling decides the sign.
+  # A pair where the handling of ties decides the sign.
   expect_equal(kendall_tau(mtcars$cyl, mtcars$carb),
                cor(mtcars$cyl, mtcars$carb, method = "kendall"), tolerance = 1e-14)
   # x and y both given: the cross block, as cor(x, y).
