@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 
 FUZZ_TIME ?= 600
 
-.PHONY: all accuracy build demo check reliability fuzz-long bench deps format format-check tidy install clean bench-peers
+.PHONY: all accuracy r-package build demo check reliability fuzz-long bench deps format format-check tidy install clean bench-peers
 
 all: build
 
@@ -69,6 +69,11 @@ tidy: $(BUILD)/CMakeCache.txt
 
 install: build
 	cmake --install $(BUILD)
+
+# The R source package tarpo_<version>.tar.gz (the library's sources inside)
+# in $(BUILD).
+r-package:
+	bash R/tarpo/tools/build-package.sh $(BUILD)
 
 clean:
 	rm -rf $(TREES)

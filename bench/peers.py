@@ -461,13 +461,15 @@ def r_kendall(n, pairs, library_path, work):
     """R's cor(method = "kendall") against the R package, in one R session."""
     if shutil.which("Rscript") is None:
         return None, "Rscript not found"
-    source = Path(work) / "source"
-    shutil.copytree(ROOT / "R" / "tarpo", source)
-    for built in list(source.glob("src/*.o")) + list(source.glob("src/*.so")):
-        built.unlink()
+    # The package carries the library's sources only in its built tarball.
+    build = subprocess.run(["bash", str(ROOT / "R" / "tarpo" / "tools" / "build-package.sh"),
+                            str(work)], capture_output=True, text=True)
+    if build.returncode != 0:
+        return None, "R package build failed:\n" + build.stdout + build.stderr
+    tarball = next(Path(work).glob("tarpo_*.tar.gz"))
     r_library = Path(work) / "library"
     r_library.mkdir()
-    install = subprocess.run(["R", "CMD", "INSTALL", f"--library={r_library}", str(source)],
+    install = subprocess.run(["R", "CMD", "INSTALL", f"--library={r_library}", str(tarball)],
                              capture_output=True, text=True)
     if install.returncode != 0:
         return None, "R CMD INSTALL failed:\n" + install.stdout + install.stderr

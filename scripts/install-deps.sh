@@ -7,7 +7,7 @@ packages=(
   python3-numpy python3-scipy python3-statsmodels python3-matplotlib python3-pytest
   python3-setuptools python3-pip python3-venv python3-mpmath
   python3-pandas python3-tqdm
-  r-base-core
+  r-base-core r-cran-testthat r-cran-fcopulae
 )
 missing=()
 for p in "${packages[@]}"; do

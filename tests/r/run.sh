@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
-# Installs the R package into WORK and runs its tests with Rscript against LIBRARY.
-#   run.sh PACKAGE_DIR LIBRARY WORK [TEST...]
-# TARPO_RSCRIPT_PRELOAD (a sanitizer runtime, from a sanitizer build) is preloaded
-# into Rscript only, not into the compiler that builds the bridge.
+# Builds the R package's source tarball (the library's sources inside), installs
+# it into a private library under WORK, runs its testthat tests, and runs
+# R CMD check --as-cran on the tarball, offline.
+#   run.sh PACKAGE_DIR LIBRARY WORK
+# LIBRARY (the CMake build's libTarpo) is not used: the package compiles its own.
 set -euo pipefail
-package=$1 library=$2 work=$3
-shift 3
+package=$1 work=$3
 rm -rf "$work"
 mkdir -p "$work/library"
-# Installed from a copy, so that compiling the bridge leaves nothing in the source tree.
-cp -R "$package" "$work/source"
-rm -f "$work"/source/src/*.o "$work"/source/src/*.so
-if ! R CMD INSTALL --library="$work/library" "$work/source" >"$work/install.log" 2>&1; then
+start=$(date +%s)
+"$package/tools/build-package.sh" "$work" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+tarball=$(ls "$work"/tarpo_*.tar.gz)
+export MAKEFLAGS=-j6
+if ! R CMD INSTALL --library="$work/library" "$tarball" >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   exit 1
 fi
-export R_LIBS="$work/library" TARPO_LIBRARY="$library"
-cd "$work/source/tests"
-if [ $# -eq 0 ]; then
-  set -- $(ls ./*.R | grep -v '/helpers\.R$')
+mkdir -p "$work/tests"
+tar -xzf "$tarball" -C "$work/tests" tarpo/tests
+(cd "$work/tests/tarpo/tests" &&
+  R_LIBS="$work/library" Rscript --vanilla -e \
+    'testthat::test_dir("testthat", package = "tarpo", load_package = "installed",
+                        reporter = "summary", stop_on_failure = TRUE)' >"$work/tests.log" 2>&1) ||
+  { cat "$work/tests.log"; exit 1; }
+tail -n 3 "$work/tests.log"
+
+# Offline: the incoming checks without their remote lookups, no URL or time lookups.
+export _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+  _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_SYSTEM_CLOCK_=false \
+  _R_CHECK_URLS_USE_CURL_=false R_LIBS="$work/library"
+(cd "$work" && R CMD check --as-cran --no-manual "$tarball" >"$work/check.log" 2>&1) ||
+  { cat "$work/check.log"; exit 1; }
+# Only the notes this offline machine causes are allowed.
+notes=$(grep -E '\.\.\. (NOTE|WARNING|ERROR)$' "$work/check.log" |
+  grep -v -E 'checking CRAN incoming feasibility|checking for future file timestamps' || true)
+if [ -n "$notes" ]; then
+  cat "$work/tarpo.Rcheck/00check.log"
+  exit 1
 fi
-status=0
-for test in "$@"; do
-  echo "== ${test#./}"
-  # The library's own console lines go to descriptor 1 as well; keep them out of
-  # the report unless the test fails.
-  if ! env ${TARPO_RSCRIPT_PRELOAD:+LD_PRELOAD="$TARPO_RSCRIPT_PRELOAD"} Rscript --vanilla "$(basename "$test")" >"$work/$(basename "$test").log" 2>&1; then
-    cat "$work/$(basename "$test").log"
-    status=1
-  else
-    tail -n 1 "$work/$(basename "$test").log"
-  fi
-done
-exit $status
+grep -E '^Status:' "$work/check.log"
+echo "R package: built, installed, tested and checked in $(( $(date +%s) - start )) s"

@@ -1,17 +1,38 @@
 # Argument checks shared by the wrappers.  Each converts its argument to the
-# storage mode of the boundary once, or stops with a message naming it.
+# storage mode of the library once, or stops with an error of class
+# "tarpo_error" naming it.
 
 stop_argument <- function(name, what) {
-  stop(sprintf("'%s' %s", name, what), call. = FALSE)
+  stop(tarpo_error(sprintf("'%s' %s", name, what), call = user_call(), argument = name))
+}
+
+# The call of the package's function that the user made: the outermost frame
+# running a function of this namespace.
+user_call <- function() {
+  namespace <- environment(user_call)
+  for (i in seq_len(sys.nframe())) {
+    if (identical(environment(sys.function(i)), namespace)) return(sys.call(i))
+  }
+  NULL
 }
 
 is_plain_numeric <- function(x) {
   (is.numeric(x) || is.logical(x)) && !is.object(x)
 }
 
+# A data frame's columns as a numeric matrix, refusing non-numeric columns by name.
+numeric_frame <- function(x, name) {
+  numeric <- vapply(x, function(column) is.numeric(column) || is.logical(column), NA)
+  if (!all(numeric))
+    stop_argument(name, sprintf("has non-numeric column(s): %s",
+                                paste(names(x)[!numeric], collapse = ", ")))
+  matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
+         dimnames = list(row.names(x), names(x)))
+}
+
 # Doubles, NA and NaN included (the routines define what they do with them).
 double_vector <- function(x, name) {
-  if (is.data.frame(x)) x <- as.matrix(x)
+  if (is.data.frame(x)) x <- numeric_frame(x, name)
   if (!is_plain_numeric(x)) stop_argument(name, "must be a numeric vector")
   as.double(x)
 }
@@ -19,6 +40,15 @@ double_vector <- function(x, name) {
 double_scalar <- function(x, name) {
   if (!is_plain_numeric(x) || length(x) != 1L) stop_argument(name, "must be a single number")
   as.double(x)
+}
+
+# A single finite number at least `lower` (and at most `upper`).
+bounded_scalar <- function(x, name, lower, upper = Inf) {
+  x <- double_scalar(x, name)
+  if (!is.finite(x) || x < lower || x > upper)
+    stop_argument(name, if (is.finite(upper)) sprintf("must be a finite number in [%g, %g]", lower, upper)
+                        else sprintf("must be a finite number of at least %g", lower))
+  x
 }
 
 whole_numbers <- function(x, name) {
@@ -46,7 +76,7 @@ integer_scalar <- function(x, name) {
 # A vector of points as a matrix with one row per point: a plain vector is one
 # coordinate, a matrix or data frame gives its rows.
 point_matrix <- function(x, name) {
-  if (is.data.frame(x)) x <- as.matrix(x)
+  if (is.data.frame(x)) x <- numeric_frame(x, name)
   if (!is.numeric(x) && !is.logical(x)) stop_argument(name, "must be a numeric vector or matrix")
   if (is.null(dim(x))) return(matrix(as.double(x), ncol = 1L))
   if (length(dim(x)) != 2L) stop_argument(name, "must be a vector or a two-dimensional matrix")
@@ -68,8 +98,8 @@ recycled <- function(arguments) {
 
 same_length <- function(x, y, x_name, y_name) {
   if (length(x) != length(y))
-    stop(sprintf("'%s' (length %d) and '%s' (length %d) must have the same length",
-                 x_name, length(x), y_name, length(y)), call. = FALSE)
+    stop_argument(x_name, sprintf("(length %d) and '%s' (length %d) must have the same length",
+                                  length(x), y_name, length(y)))
 }
 
 check_no_na <- function(x, name) {

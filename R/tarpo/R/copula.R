@@ -8,7 +8,7 @@ empirfunc <- function(values, sample, unset = NA_integer_) {
   values <- double_vector(values, "values")
   sample <- double_vector(sample, "sample")
   unset <- if (length(unset) == 1L && is.na(unset)) NA_integer_ else integer_scalar(unset, "unset")
-  result <- call_host("empirfunc", values = values, sample = sample,
+  result <- call_host(C_empirfunc, values = values, sample = sample,
                       nValues = length(values), nSample = length(sample),
                       stepIndex = rep(unset, length(values)))
   result$stepIndex
@@ -22,7 +22,7 @@ empircop <- function(cells) {
     stop_argument("cells", "must be a square matrix")
   n <- nrow(cells)
   counts <- integer_vector(cells, "cells")
-  result <- call_host("empircop", nGrid = n, cellCounts = counts, cumCounts = integer(n * n))
+  result <- call_host(C_empircop, nGrid = n, cellCounts = counts, cumCounts = integer(n * n))
   matrix(result$cumCounts, n, n, dimnames = dimnames(cells))
 }
 
@@ -39,7 +39,7 @@ interpcop <- function(x_sorted, y_sorted, y_index, u, v) {
   same_length(y_sorted, x_sorted, "y_sorted", "x_sorted")
   same_length(y_index, x_sorted, "y_index", "x_sorted")
   same_length(v, u, "v", "u")
-  result <- call_host("interpcopR", xSorted = x_sorted, ySorted = y_sorted, yIndex = y_index,
+  result <- call_host(C_interpcopR, xSorted = x_sorted, ySorted = y_sorted, yIndex = y_index,
                       gridSize = length(x_sorted), uQuery = u, vQuery = v,
                       nQuery = length(u), copulaOut = rep(NA_real_, length(u)))
   result$copulaOut
@@ -49,40 +49,15 @@ interpcop <- function(x_sorted, y_sorted, y_index, u, v) {
 # rank of the second variable for the pair whose first variable has rank i.
 rho_ec <- function(ranks) {
   ranks <- integer_vector(ranks, "ranks")
-  call_host("rho_EC", 0, 0, ranks = ranks, n = length(ranks), rho = NA_real_)$rho
+  call_host(C_rho_EC, 0, 0, ranks = ranks, n = length(ranks), rho = NA_real_)$rho
 }
 
 # tau_EC: Kendall's tau of a sample given by ranks (any whole numbers; equal
 # values count as discordant).
 tau_ec <- function(ranks) {
   ranks <- integer_vector(ranks, "ranks")
-  call_host("tau_EC", 0, 0, ranks = ranks, n = length(ranks), tau = NA_real_)$tau
+  call_host(C_tau_EC, 0, 0, ranks = ranks, n = length(ranks), tau = NA_real_)$tau
 }
-
-# The 0-based ranks of y in the order of x, as rho_EC and tau_EC take them.
-# Ties are broken against concordance, as in the Python package: pairs tied in
-# x are ordered by descending y, and pairs tied in y get ranks in the reverse
-# of their x order.  The ranks are always a permutation, and every tied pair
-# counts as discordant.
-ranks_of_pairs <- function(x, y) {
-  x <- double_vector(x, "x")
-  y <- double_vector(y, "y")
-  same_length(x, y, "x", "y")
-  check_no_na(x, "x")
-  check_no_na(y, "y")
-  y_by_x <- y[order(x, -y)]
-  positions <- seq_along(y_by_x)
-  ranks <- integer(length(y_by_x))
-  ranks[order(y_by_x, -positions)] <- positions - 1L
-  ranks
-}
-
-# Kendall's tau of two samples; equals cor(x, y, method = "kendall") without ties.
-kendall_tau <- function(x, y) tau_ec(ranks_of_pairs(x, y))
-
-# Spearman's rho of two samples; equals cor(x, y, method = "spearman") without
-# ties.  The library's count table limits n to 23079.
-spearman_rho <- function(x, y) rho_ec(ranks_of_pairs(x, y))
 
 # jointDensity: adds the points (x[i], y[i]) into an m x m histogram over the
 # breaks (m + 1 of them per coordinate) shifted down by x_shift and y_shift.
@@ -108,7 +83,7 @@ joint_density <- function(x, y, x_breaks, y_breaks, x_shift = 0, y_shift = 0, co
       stop_argument("counts", sprintf("must be a %d x %d matrix", m, m))
     counts <- double_vector(counts, "counts")
   }
-  result <- call_host("jointDensity", xData = x, yData = y, nData = length(x),
+  result <- call_host(C_jointDensity, xData = x, yData = y, nData = length(x),
                       xBreaks = x_breaks, yBreaks = y_breaks, nBins = m, 0,
                       histCounts = counts, xShift = x_shift, yShift = y_shift)
   matrix(result$histCounts, m, m)
@@ -125,7 +100,7 @@ get2peaks <- function(bin_coord, heights, n_groups = NULL) {
   if (is.null(n_groups)) n_groups <- length(rle(floor(bin_coord))$lengths)
   n_groups <- integer_scalar(n_groups, "n_groups")
   if (n_groups < 0L) stop_argument("n_groups", "must not be negative")
-  result <- call_host("get2peaks", binCoord = bin_coord, heights = heights,
+  result <- call_host(C_get2peaks, binCoord = bin_coord, heights = heights,
                       largest = double(n_groups), secondLargest = double(n_groups),
                       nGroups = n_groups, 0, nPoints = length(bin_coord), gapFlag = 0L)
   list(largest = result$largest, second_largest = result$secondLargest,

@@ -6,13 +6,19 @@
 
 # kernel1 to kernel7: box, cosine, triangular, Epanechnikov, biweight, triweight
 # and Gaussian, elementwise.
-kernel1 <- function(x) value_routine("kernel1", x = x)
-kernel2 <- function(x) value_routine("kernel2", x = x)
-kernel3 <- function(x) value_routine("kernel3", x = x)
-kernel4 <- function(x) value_routine("kernel4", x = x)
-kernel5 <- function(x) value_routine("kernel5", x = x)
-kernel6 <- function(x) value_routine("kernel6", x = x)
-kernel7 <- function(x) value_routine("kernel7", x = x)
+kernel_value <- function(code, x) {
+  values <- api_value(.Call(C_tarpo_r_kernel_values, code, double_vector(x, "x"),
+                            default_threads()), sys.call(-1L))
+  shaped_like(values, list(x))
+}
+
+kernel1 <- function(x) kernel_value(1L, x)
+kernel2 <- function(x) kernel_value(2L, x)
+kernel3 <- function(x) kernel_value(3L, x)
+kernel4 <- function(x) kernel_value(4L, x)
+kernel5 <- function(x) kernel_value(5L, x)
+kernel6 <- function(x) kernel_value(6L, x)
+kernel7 <- function(x) kernel_value(7L, x)
 
 kernel_code <- function(kernel) {
   if (is.character(kernel)) {
@@ -34,9 +40,14 @@ kreg <- function(design, responses, eval_points, kernel, bandwidth) {
                   c("design", "responses", "eval_points"), sys.call())
 }
 
-# The regression of y on x evaluated at x_new, with a kernel given by name or code.
-kernel_regression <- function(x, y, x_new = x, kernel = "gaussian", bandwidth) {
+# The regression of y on x: a fitted model from a formula (kernel_model.R), or
+# the estimates at x_new from x and y.
+kernel_regression <- function(x, ...) UseMethod("kernel_regression")
+
+kernel_regression.default <- function(x, y, x_new = x, kernel = "gaussian", bandwidth, ...) {
   if (missing(bandwidth)) stop_argument("bandwidth", "is missing")
+  if (is_plain_numeric(bandwidth) && length(bandwidth) == 1L && !isTRUE(bandwidth > 0))
+    stop_argument("bandwidth", "must be a positive number")
   nadaraya_watson(x, y, x_new, kernel, bandwidth, c("x", "y", "x_new"), sys.call())
 }
 
@@ -48,13 +59,13 @@ nadaraya_watson <- function(design, responses, eval_points, kernel, bandwidth, n
   code <- kernel_code(kernel)
   bandwidth <- double_scalar(bandwidth, "bandwidth")
   if (length(responses) != nrow(design))
-    stop(sprintf("'%s' has length %d; '%s' has %d points", names[[2L]], length(responses),
-                 names[[1L]], nrow(design)), call. = FALSE)
+    stop_argument(names[[2L]], sprintf("has length %d; '%s' has %d points", length(responses),
+                                       names[[1L]], nrow(design)))
   if (ncol(eval_points) != ncol(design))
-    stop(sprintf("'%s' has %d coordinates; '%s' has %d", names[[3L]], ncol(eval_points),
-                 names[[1L]], ncol(design)), call. = FALSE)
+    stop_argument(names[[3L]], sprintf("has %d coordinates; '%s' has %d", ncol(eval_points),
+                                       names[[1L]], ncol(design)))
   # R's matrices are column after column, the layout the routine reads.
-  result <- call_host("kreg", designPoints = design, responses = responses,
+  result <- call_host(C_kreg, designPoints = design, responses = responses,
                       evalPoints = eval_points,
                       estimates = rep(NA_real_, nrow(eval_points)), nDesign = nrow(design),
                       nDims = ncol(design), nEval = nrow(eval_points), kernelCode = code,

@@ -47,9 +47,11 @@ prime_kc_gumbel(t, delta)
   / delta.  Each routine evaluates its closed form as written, so that
   arguments outside (0, 1) give what IEEE arithmetic gives (NaN and
   infinities included).  Arguments of length 1 are recycled to the common
-  length of the others; other lengths must agree.
+  length of the others; other lengths must agree.  With scalar parameters
+  the whole vector \code{t} is evaluated in one call of the library, on
+  \code{getOption("tarpo.threads", 0L)} threads (0: every core).
 }
-\value{A numeric vector.}
+\value{A numeric vector shaped like \code{t} (names, dims and dimnames kept).}
 \examples{
 phi_prime_bb1(0.5, 2, 1)    # -8
 phi_prime_gumbel(c(0.25, 0.5, 0.75), 2)

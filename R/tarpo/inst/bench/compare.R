@@ -1,6 +1,6 @@
 # Times the package's functions against base R doing the same job and prints
 # the ratio (base R time / tarpo time; above 1 means tarpo is faster).
-#   Rscript compare.R      (with the package installed and the library findable)
+#   Rscript compare.R      (with the package installed)
 # The routines' own console lines go to standard output as well; redirect it or
 # read the table at the end.
 suppressPackageStartupMessages(library(tarpo))

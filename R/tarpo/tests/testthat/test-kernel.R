@@ -1,6 +1,6 @@
+test_that("kernel routines match their tables and oracles", {
 # The kernels and the kernel regression against a direct Nadaraya-Watson
 # estimate written in R.
-source("helpers.R")
 set.seed(11)
 
 # ---- The seven kernels against their formulas, at the edges of their supports.
@@ -85,4 +85,4 @@ for (case in zero_weight_cases) {
 }
 check_equal(kreg(c(0, 1), c(1, 3), 0.5, "box", 1), 2, "a good call after the failures")
 
-finish()
+})

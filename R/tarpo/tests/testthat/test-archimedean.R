@@ -1,7 +1,7 @@
+test_that("archimedean routines match their tables and oracles", {
 # The Archimedean families against base R: symbolic derivatives (stats::D) of
 # each generator, uniroot for the inversions, and the nested Gumbel copula's
 # conditional distribution from its own mixed partial derivatives.
-source("helpers.R")
 
 # ---- Generator derivatives: the routines against D() of the generator.
 generators <- list(
@@ -150,4 +150,4 @@ check_equal(limited$status, c(0L, 0L), "status 0 with max_iter 0")
 no_step <- get_random_w_b6(0.2, 0.3, 0.4, 1.5, 2.5, step_tol = 2, residual_tol = 0.5)
 check_equal(c(no_step$w, no_step$status), c(0.5, 2), "a step tolerance above 1 takes no step")
 
-finish()
+})

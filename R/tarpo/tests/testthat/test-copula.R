@@ -1,6 +1,6 @@
+test_that("copula routines match their tables and oracles", {
 # The empirical copula toolkit against base R: findInterval, cumsum, cor, and
 # the worked cases of each routine.
-source("helpers.R")
 set.seed(20261221)
 
 # ---- empirfunc: the count of sample elements at or below each value,
@@ -86,36 +86,6 @@ for (n in c(3L, 10L, 200L, 2000L)) {
               sprintf("tau_ec against cor() for n = %d", n), tolerance = 1e-12)
 }
 
-# ---- kendall_tau and spearman_rho from raw, tie-free data.
-for (n in c(2L, 25L, 500L)) {
-  x <- rnorm(n)
-  y <- 0.6 * x + rnorm(n)
-  check_equal(kendall_tau(x, y), cor(x, y, method = "kendall"),
-              sprintf("kendall_tau against cor(), n = %d", n), tolerance = 1e-12)
-  check_equal(spearman_rho(x, y), cor(x, y, method = "spearman"),
-              sprintf("spearman_rho against cor(), n = %d", n), tolerance = 1e-12)
-}
-# Ties are broken against concordance: every tied pair counts as discordant.
-tie_cases <- list(
-  list(x = c(1, 2, 3), y = c(5, 5, 6), tau = 1 / 3, rho = 0.5),
-  list(x = c(1, 1, 2), y = c(1, 2, 3), tau = 1 / 3, rho = 0.5),
-  list(x = c(1, 2, 3, 4), y = c(7, 7, 7, 7), tau = -1, rho = -1),
-  list(x = c(2, 2, 2), y = c(1, 2, 3), tau = -1, rho = -1))
-for (case in tie_cases) {
-  label <- sprintf("ties in (%s) and (%s)", paste(case$x, collapse = ", "),
-                   paste(case$y, collapse = ", "))
-  check_equal(kendall_tau(case$x, case$y), case$tau, paste("kendall_tau,", label))
-  check_equal(spearman_rho(case$x, case$y), case$rho, paste("spearman_rho,", label),
-              tolerance = 1e-15)
-}
-# Against a direct count: concordant minus all other pairs over all pairs.
-x <- round(rnorm(60))
-y <- round(x + rnorm(60))
-pairs <- combn(60, 2)
-concordant <- sign(x[pairs[1, ]] - x[pairs[2, ]]) * sign(y[pairs[1, ]] - y[pairs[2, ]]) > 0
-check_equal(kendall_tau(x, y), (2 * sum(concordant) - ncol(pairs)) / ncol(pairs),
-            "kendall_tau with many ties against a pair count", tolerance = 1e-14)
-
 # ---- joint_density against findInterval-based counts.
 histogram_oracle <- function(x, y, x_breaks, y_breaks, x_shift, y_shift) {
   m <- length(x_breaks) - 1L
@@ -161,4 +131,4 @@ for (case in peak_cases) {
 check_equal(get2peaks(c(0.1, 0.5, 1.2, 2.7, 2.9), c(3, 5, 4, 1, 2))$largest, c(5, 4, 2),
             "get2peaks counts the groups itself")
 
-finish()
+})

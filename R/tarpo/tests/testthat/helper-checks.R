@@ -1,15 +1,9 @@
-# A tiny harness for the package's tests: named checks that are all run and
-# reported, and a child R process for what the library writes on file
-# descriptors 1 and 2, which capture.output() cannot see.
-suppressPackageStartupMessages(library(tarpo))
+# Named checks over tables of cases (each a testthat expectation, its name the
+# label) and a child R process for what only another process can show.
 
-failed_checks <- character()
-
+# The named checks of the tables, as testthat expectations.
 check <- function(ok, what) {
-  if (!isTRUE(ok)) {
-    failed_checks <<- c(failed_checks, what)
-    cat("FAILED:", what, "\n")
-  }
+  testthat::expect_true(isTRUE(ok), label = what)
   invisible(ok)
 }
 
@@ -69,10 +63,3 @@ check_text <- function(actual, expected, what) {
   check(ok, what)
 }
 
-finish <- function() {
-  if (length(failed_checks) > 0L) {
-    cat(length(failed_checks), "check(s) failed\n")
-    quit(status = 1L, save = "no")
-  }
-  cat("all checks passed\n")
-}

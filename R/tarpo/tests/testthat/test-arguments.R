@@ -1,6 +1,6 @@
+test_that("arguments routines match their tables and oracles", {
 # Every argument check of the wrappers: a bad argument stops before the call,
 # with a message that names it.
-source("helpers.R")
 
 grid <- c(0, 0.2, 0.4, 0.6, 1)
 argument_case <- function(expr, message) list(call = substitute(expr), message = message)
@@ -22,9 +22,7 @@ argument_cases <- list(
        "'y_index' (length 4) and 'x_sorted' (length 5) must have the same length"),
   argument_case(interpcop(grid, grid, 0:4, 0.5, c(0.5, 0.6)),
        "'v' (length 2) and 'u' (length 1) must have the same length"),
-  argument_case(kendall_tau(1:3, 1:2), "'x' (length 3) and 'y' (length 2) must have the same length"),
-  argument_case(spearman_rho(c(1, NA), 1:2), "'x' must not contain NA or NaN"),
-  argument_case(spearman_rho(1:2, c(1, NaN)), "'y' must not contain NA or NaN"),
+  argument_case(kendall_tau(1:3, 1:2), "'y' has 2 observations; 'x' has 3"),
   argument_case(joint_density(1:3, 1:2, 0:3, 0:3),
        "'x' (length 3) and 'y' (length 2) must have the same length"),
   argument_case(joint_density(1, 1, 0:3, 0:2),
@@ -69,7 +67,7 @@ argument_cases <- list(
        "'x_new' has 1 coordinates; 'x' has 2"),
   argument_case(kernel_regression(1:3, 1:4, bandwidth = 1), "'y' has length 4; 'x' has 3 points"))
 for (case in argument_cases) {
-  check_error(eval(case$call), case$message, deparse1(case$call))
+  check_error(eval(case$call), case$message, deparse1(case$call), class = "tarpo_error")
 }
 
-finish()
+})

@@ -1,0 +1,116 @@
+# Rank correlations of raw data, pseudo-observations: the definitions and the
+# shapes of base R's cor(x, y, method = "kendall" / "spearman").
+
+# enum tarpo_rank_method
+rank_methods <- c(kendall = 0L, kendall_a = 1L, spearman = 2L)
+
+use_choices <- c("everything", "all.obs", "complete.obs", "na.or.complete",
+                 "pairwise.complete.obs")
+
+# A numeric matrix of the columns of x (a vector is one column), keeping
+# column names; a data frame with a non-numeric column is refused by name.
+data_columns <- function(x, name) {
+  if (is.data.frame(x)) return(numeric_frame(x, name))
+  if (!is_plain_numeric(x)) stop_argument(name, "must be a numeric vector, matrix or data frame")
+  if (is.null(dim(x))) return(matrix(as.double(x), ncol = 1L))
+  if (length(dim(x)) != 2L) stop_argument(name, "must be a vector or a two-dimensional matrix")
+  storage.mode(x) <- "double"
+  x
+}
+
+correlation_pair <- function(code, x, y, threads, call) {
+  api_value(.Call(C_tarpo_r_correlation, code, x, y, threads), call)
+}
+
+# The coefficients of every pair of columns of `data`, each over the rows where
+# both are present.
+pairwise_matrix <- function(code, data, threads, call) {
+  p <- ncol(data)
+  result <- matrix(NA_real_, p, p)
+  present <- !is.na(data)
+  for (j in seq_len(p)) {
+    for (i in seq_len(j)) {
+      rows <- present[, i] & present[, j]
+      result[i, j] <- result[j, i] <- correlation_pair(code, data[rows, i], data[rows, j],
+                                                       threads, call)
+    }
+  }
+  result
+}
+
+rank_correlation <- function(method, x, y, use, threads, call) {
+  code <- rank_methods[[method]]
+  use <- if (is.character(use) && length(use) == 1L) pmatch(use, use_choices) else NA
+  if (is.na(use))
+    stop_argument("use", paste0("must be one of \"", paste(use_choices, collapse = "\", \""), "\""))
+  use <- use_choices[[use]]
+  threads <- threads_argument(threads)
+  if (is.null(y) && is.null(dim(x)) && !is.data.frame(x))
+    stop_argument("y", "must be given when 'x' is a vector, not a matrix or data frame")
+  scalar <- !is.null(y) && is.null(dim(x)) && is.null(dim(y)) && !is.data.frame(x) &&
+    !is.data.frame(y)
+  xs <- data_columns(x, "x")
+  ys <- if (is.null(y)) NULL else data_columns(y, "y")
+  if (!is.null(ys) && nrow(ys) != nrow(xs))
+    stop_argument("y", sprintf("has %d observations; 'x' has %d", nrow(ys), nrow(xs)))
+  data <- if (is.null(ys)) xs else cbind(xs, ys)
+  missing <- anyNA(data)
+  if (missing && use == "all.obs") stop_argument("x", "has missing observations (use = \"all.obs\")")
+  if (missing && use %in% c("complete.obs", "na.or.complete")) {
+    data <- data[stats::complete.cases(data), , drop = FALSE]
+    if (nrow(data) == 0L && use == "complete.obs")
+      stop(tarpo_error("no complete element pairs", call))
+  }
+  if (scalar) {
+    rows <- if (missing && use == "pairwise.complete.obs") stats::complete.cases(data) else TRUE
+    result <- correlation_pair(code, data[rows, 1L], data[rows, 2L], threads, call)
+  } else {
+    result <- if (missing && use == "pairwise.complete.obs") {
+      pairwise_matrix(code, data, threads, call)
+    } else {
+      api_value(.Call(C_tarpo_r_correlation_matrix, code, data, nrow(data), ncol(data), threads),
+                call)
+    }
+    if (is.null(ys)) {
+      dimnames(result) <- if (is.null(colnames(xs))) NULL else list(colnames(xs), colnames(xs))
+    } else {
+      result <- result[seq_len(ncol(xs)), ncol(xs) + seq_len(ncol(ys)), drop = FALSE]
+      dimnames(result) <- if (is.null(colnames(xs)) && is.null(colnames(ys))) NULL
+                          else list(colnames(xs), colnames(ys))
+    }
+  }
+  # NaN marks a NaN input or a constant variable; base R reports both as NA,
+  # and the second with a warning.
+  undefined <- is.nan(result)
+  if (any(undefined)) {
+    if (!missing || use != "everything") warning("the standard deviation is zero", call. = FALSE)
+    result[undefined] <- NA_real_
+  }
+  result
+}
+
+# Kendall's tau-b (or tau-a) of x and y, or of the columns of x.
+kendall_tau <- function(x, y = NULL, use = "everything", type = c("b", "a"),
+                        threads = getOption("tarpo.threads", 0L)) {
+  type <- match.arg(type)
+  rank_correlation(if (type == "b") "kendall" else "kendall_a", x, y, use, threads, sys.call())
+}
+
+# Spearman's rho of x and y, or of the columns of x.
+spearman_rho <- function(x, y = NULL, use = "everything", threads = getOption("tarpo.threads", 0L)) {
+  rank_correlation("spearman", x, y, use, threads, sys.call())
+}
+
+# Pseudo-observations: average ranks over n + 1 per column, NA kept (and not
+# counted in n).
+pobs <- function(x) {
+  frame <- is.data.frame(x)
+  values <- data_columns(x, "x")
+  ranks <- apply(values, 2L, function(column) {
+    rank(column, na.last = "keep", ties.method = "average") / (sum(!is.na(column)) + 1)
+  })
+  ranks <- matrix(ranks, nrow = nrow(values), dimnames = dimnames(values))
+  if (frame) return(as.data.frame(ranks))
+  if (is.null(dim(x))) return(stats::setNames(as.vector(ranks), names(x)))
+  ranks
+}

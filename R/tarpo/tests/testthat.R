@@ -1,0 +1,4 @@
+library(testthat)
+library(tarpo)
+
+test_check("tarpo")
