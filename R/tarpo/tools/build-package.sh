@@ -20,12 +20,12 @@ cp -R "$repo/include" "$stage/tarpo/src/lib/include"
   mkdir -p "$stage/tarpo/src/lib/$(dirname "$file")"
   cp "$repo/$file" "$stage/tarpo/src/lib/$file"
 done
-# The package compiles its own console (through R's output) in place of the
+# The package compiles its own console sink (through R's output) in place of the
 # library's, and only the baseline variant of the vector code (R gives every
 # unit the same flags; Makevars defines TARPO_BASELINE_ONLY); the per-target
 # units and the vector-math entry points of the unit tests are left out.
 # Everything else is listed in Makevars.
-replaced='src/common/console.cpp src/common/library_main.cpp
+replaced='src/common/console_streams.cpp src/common/library_main.cpp
   src/regression/sweep_avx2.cpp src/regression/sweep_avx512.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
