@@ -393,6 +393,7 @@ typedef void tarpo_set_console_handler_fn(tarpo_console_handler, void*);
  * The table is kept in symbols/exports.tsv of the source tree; the build
  * derives the linker's export list and tarpo_symbols.h from it, and a test
  * compares it with the built library. */
+#include "tarpo_api.h"
 #include "tarpo_symbols.h"
 
 #endif /* TARPO_H */

@@ -71,6 +71,16 @@
  *   jointDensity (plain)
  *   inverseDerivPhiBB (plain)
  *   kreg (plain)
+ *   tarpo_status_name (plain)
+ *   tarpo_correlation (plain)
+ *   tarpo_correlation_matrix (plain)
+ *   tarpo_nested_gumbel_draws (plain)
+ *   tarpo_generator_values (plain)
+ *   tarpo_kernel_values (plain)
+ *   tarpo_cond_b6_prob_values (plain)
+ *   tarpo_pseudo_observations (plain)
+ *   tarpo_empirical_copula (plain)
+ *   tarpo_empirical_copula_at_sample (plain)
  */
 
 #endif /* TARPO_SYMBOLS_H */

@@ -39,6 +39,16 @@ ROUTINE_SYMBOLS = {
     "kernel6": "_Z7kernel6d",
     "kernel7": "_Z7kernel7d",
     "kreg": "kreg",
+    "tarpo_status_name": "tarpo_status_name",
+    "tarpo_correlation": "tarpo_correlation",
+    "tarpo_correlation_matrix": "tarpo_correlation_matrix",
+    "tarpo_nested_gumbel_draws": "tarpo_nested_gumbel_draws",
+    "tarpo_generator_values": "tarpo_generator_values",
+    "tarpo_kernel_values": "tarpo_kernel_values",
+    "tarpo_cond_b6_prob_values": "tarpo_cond_b6_prob_values",
+    "tarpo_pseudo_observations": "tarpo_pseudo_observations",
+    "tarpo_empirical_copula": "tarpo_empirical_copula",
+    "tarpo_empirical_copula_at_sample": "tarpo_empirical_copula_at_sample",
 }
 
 # enum tarpo_family: the family codes of inverseDerivPhiBB.

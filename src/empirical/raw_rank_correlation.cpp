@@ -1,0 +1,236 @@
+#include "empirical/raw_rank_correlation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace tarpo::empirical {
+namespace {
+
+constexpr std::int64_t kPollEvery = 1 << 16;
+
+// An unsigned key in the order of the doubles: negative values have every bit
+// flipped, the others only the sign bit.  Zero of either sign maps to one key.
+std::uint64_t order_key(double x) {
+  if (x == 0) x = 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::int64_t pairs_of(std::int64_t t) { return t % 2 == 0 ? t / 2 * (t - 1) : (t - 1) / 2 * t; }
+
+constexpr int kBits = 8;
+constexpr int kPasses = 8;
+constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+using Digit_counts = std::array<std::array<std::uint32_t, kBuckets>, kPasses>;
+
+void count_digits(std::uint64_t key, Digit_counts& counts) {
+  for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
+}
+
+// Stable least-significant-digit radix sort of (key, row) by key, 8 bits a
+// pass (256 buckets keep the scattered writes in cache), from the digit counts
+// of the keys; a pass in which every key has the same digit is skipped.
+void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& rows,
+                 Digit_counts& counts, const Poll& poll) {
+  const std::size_t n = keys.size();
+  std::vector<std::uint64_t> other_keys(n);
+  std::vector<std::uint32_t> other_rows(n);
+  for (int p = 0; p < kPasses; ++p) {
+    auto& c = counts[p];
+    const std::uint64_t first_digit = (keys[0] >> (p * kBits)) & (kBuckets - 1);
+    if (c[first_digit] == n) continue;
+    std::uint32_t place = 0;
+    for (std::uint32_t& bucket : c) {
+      const std::uint32_t count = bucket;
+      bucket = place;
+      place += count;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t k = keys[i];
+      const std::uint32_t to = c[(k >> (p * kBits)) & (kBuckets - 1)]++;
+      other_keys[to] = k;
+      other_rows[to] = rows[i];
+      if ((i + 1) % kPollEvery == 0) poll();
+    }
+    keys.swap(other_keys);
+    rows.swap(other_rows);
+  }
+}
+
+// Sorts values[0..n) in place and returns the number of exchanges of adjacent
+// elements that sorting takes (pairs i < j with values[i] > values[j]).
+std::int64_t sort_counting_exchanges(std::uint32_t* values, std::uint32_t* buffer, std::int64_t n,
+                                     const Poll& poll) {
+  constexpr std::int64_t kRun = 32;
+  std::int64_t exchanges = 0;
+  for (std::int64_t start = 0; start < n; start += kRun) {
+    const std::int64_t end = std::min(n, start + kRun);
+    for (std::int64_t i = start + 1; i < end; ++i) {
+      const std::uint32_t v = values[i];
+      std::int64_t j = i;
+      while (j > start && values[j - 1] > v) {
+        values[j] = values[j - 1];
+        --j;
+      }
+      exchanges += i - j;
+      values[j] = v;
+    }
+  }
+  std::uint32_t* from = values;
+  std::uint32_t* to = buffer;
+  std::int64_t since_poll = 0;
+  for (std::int64_t width = kRun; width < n; width *= 2) {
+    for (std::int64_t left = 0; left < n; left += 2 * width) {
+      const std::int64_t middle = std::min(n, left + width);
+      const std::int64_t right_end = std::min(n, left + 2 * width);
+      std::int64_t i = left;
+      std::int64_t j = middle;
+      std::int64_t k = left;
+      // Without branches: which side is taken is data, and would be mispredicted.
+      while (i < middle && j < right_end) {
+        const std::uint32_t a = from[i];
+        const std::uint32_t b = from[j];
+        const bool right = b < a;
+        to[k++] = right ? b : a;
+        exchanges += right ? middle - i : 0;
+        i += right ? 0 : 1;
+        j += right ? 1 : 0;
+      }
+      while (i < middle) to[k++] = from[i++];
+      while (j < right_end) to[k++] = from[j++];
+      since_poll += right_end - left;
+      if (since_poll >= kPollEvery) {
+        poll();
+        since_poll = 0;
+      }
+    }
+    std::swap(from, to);
+  }
+  if (from != values) std::copy(from, from + n, values);
+  return exchanges;
+}
+
+// Neumaier's compensated sum.
+struct Compensated_sum {
+  double sum = 0;
+  double compensation = 0;
+  void add(double x) {
+    const double t = sum + x;
+    compensation += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+  }
+  double value() const { return sum + compensation; }
+};
+
+}  // namespace
+
+void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll) {
+  column.has_nan = false;
+  column.tied_pairs = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (std::isnan(x[i])) {
+      column.has_nan = true;
+      return;
+    }
+  }
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<std::uint64_t> keys(count);
+  column.order.resize(count);
+  auto counts = std::make_unique<Digit_counts>();
+  for (auto& c : *counts) c.fill(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    keys[i] = order_key(x[i]);
+    count_digits(keys[i], *counts);
+    column.order[i] = static_cast<std::uint32_t>(i);
+    if ((i + 1) % kPollEvery == 0) poll();
+  }
+  if (n > 0) sort_by_key(keys, column.order, *counts, poll);
+  column.rank.resize(count);
+  column.group_start.clear();
+  column.group_start.reserve(count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == 0 || keys[i] != keys[i - 1]) {
+      if (i > 0)
+        column.tied_pairs += pairs_of(static_cast<std::int64_t>(i - column.group_start.back()));
+      column.group_start.push_back(static_cast<std::uint32_t>(i));
+    }
+    column.rank[column.order[i]] = static_cast<std::uint32_t>(column.group_start.size() - 1);
+  }
+  if (n > 0)
+    column.tied_pairs += pairs_of(static_cast<std::int64_t>(count - column.group_start.back()));
+  column.group_start.push_back(static_cast<std::uint32_t>(count));
+}
+
+Kendall_counts kendall_counts(const Ranked_column& x, const Ranked_column& y, std::int64_t n,
+                              Pair_scratch& scratch, const Poll& poll) {
+  const auto count = static_cast<std::size_t>(n);
+  Kendall_counts counts{pairs_of(n), x.tied_pairs, y.tied_pairs, 0, 0};
+  // Rows in y order, placed stably into their x group: y ranks in (x, y) order.
+  scratch.next_place.assign(x.group_start.begin(), x.group_start.end());
+  scratch.values.resize(count);
+  scratch.buffer.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t row = y.order[k];
+    scratch.values[scratch.next_place[x.rank[row]]++] = y.rank[row];
+    if ((k + 1) % kPollEvery == 0) poll();
+  }
+  const std::size_t groups = x.group_start.size() - 1;
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::uint32_t run_start = x.group_start[g];
+    const std::uint32_t end = x.group_start[g + 1];
+    for (std::uint32_t i = run_start + 1; i <= end; ++i) {
+      if (i == end || scratch.values[i] != scratch.values[run_start]) {
+        counts.joint_ties += pairs_of(i - run_start);
+        run_start = i;
+      }
+    }
+  }
+  counts.exchanges = sort_counting_exchanges(scratch.values.data(), scratch.buffer.data(), n, poll);
+  return counts;
+}
+
+double kendall_tau(const Kendall_counts& counts, bool tau_a) {
+  const std::int64_t x_pairs = counts.pairs - counts.x_ties;
+  const std::int64_t y_pairs = counts.pairs - counts.y_ties;
+  if (counts.pairs == 0 || x_pairs == 0 || y_pairs == 0) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const auto numerator = static_cast<double>(counts.concordant_minus_discordant());
+  // One square root of the product: a variable against itself gives exactly 1.
+  const double tau =
+      tau_a ? numerator / static_cast<double>(counts.pairs)
+            : numerator / std::sqrt(static_cast<double>(x_pairs) * static_cast<double>(y_pairs));
+  return std::clamp(tau, -1.0, 1.0);
+}
+
+double spearman_rho(const Ranked_column& x, const Ranked_column& y, std::int64_t n,
+                    const Poll& poll) {
+  // Twice the average rank less n + 1: an integer, so every term is exact
+  // while n stays below 2^26.
+  Compensated_sum xy;
+  Compensated_sum xx;
+  Compensated_sum yy;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::uint32_t rx = x.rank[i];
+    const std::uint32_t ry = y.rank[i];
+    const auto dx =
+        static_cast<double>(std::int64_t{x.group_start[rx]} + x.group_start[rx + 1] - n);
+    const auto dy =
+        static_cast<double>(std::int64_t{y.group_start[ry]} + y.group_start[ry + 1] - n);
+    xy.add(dx * dy);
+    xx.add(dx * dx);
+    yy.add(dy * dy);
+    if ((i + 1) % kPollEvery == 0) poll();
+  }
+  const double sxx = xx.value();
+  const double syy = yy.value();
+  if (n < 2 || sxx == 0 || syy == 0) return std::numeric_limits<double>::quiet_NaN();
+  return std::clamp(xy.value() / std::sqrt(sxx * syy), -1.0, 1.0);
+}
+
+}  // namespace tarpo::empirical

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api_test_support.h"
+#include "tarpo.h"
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Inside (0, 1), its ends, outside it, and the special values, then a long
+// uniform stretch so that several chunks run.
+std::vector<double> arguments() {
+  std::vector<double> t = {0,   -0.0, 1,  0.5,      1e-300,    1 - 1e-16,   -0.5,
+                           1.5, 2,    -3, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> uniform(-0.25, 1.25);
+  while (t.size() < 40000) t.push_back(uniform(random));
+  return t;
+}
+
+struct Function_case {
+  tarpo_generator_function code;
+  double (*scalar3)(double, double, double);
+  double (*scalar2)(double, double);
+};
+
+const Function_case kFunctions[] = {
+    {TARPO_PHI_PRIME_BB1, PhiPrimeBB1, nullptr},
+    {TARPO_PHI_PRIME_PRIME_BB1, PhiPrimePrimeBB1, nullptr},
+    {TARPO_PHI_PRIME_BB2, PhiPrimeBB2, nullptr},
+    {TARPO_PHI_PRIME_PRIME_BB2, PhiPrimePrimeBB2, nullptr},
+    {TARPO_PHI_PRIME_BB3, PhiPrimeBB3, nullptr},
+    {TARPO_PHI_PRIME_PRIME_BB3, PhiPrimePrimeBB3, nullptr},
+    {TARPO_PHI_PRIME_BB6, PhiPrimeBB6, nullptr},
+    {TARPO_PHI_PRIME_PRIME_BB6, PhiPrimePrimeBB6, nullptr},
+    {TARPO_PHI_PRIME_BB7, PhiPrimeBB7, nullptr},
+    {TARPO_PHI_PRIME_PRIME_BB7, PhiPrimePrimeBB7, nullptr},
+    {TARPO_PHI_PRIME_GUMBEL, nullptr, PhiPrimeGumbel},
+    {TARPO_PHI_PRIME_PRIME_GUMBEL, nullptr, PhiPrimePrimeGumbel},
+    {TARPO_KC_GUMBEL, nullptr, KCGumbel},
+    {TARPO_PRIME_KC_GUMBEL, nullptr, PrimeKCGumbel},
+};
+
+TEST(GeneratorValues, AreTheScalarRoutinesBitForBitOnEveryThreadCount) {
+  const std::vector<double> t = arguments();
+  const auto n = static_cast<std::int64_t>(t.size());
+  const double parameters[][2] = {{1.5, 2}, {1, 0.5}, {3.7, 1e-3}, {0.5, 6}};
+  for (const Function_case& f : kFunctions) {
+    for (const auto& p : parameters) {
+      SCOPED_TRACE("function " + std::to_string(f.code) + " delta " + std::to_string(p[0]));
+      for (int threads : {1, 4}) {
+        std::vector<double> out(n, -7);
+        const tarpo_run_options options = tarpo_test::threads(threads);
+        ASSERT_EQ(tarpo_generator_values(f.code, n, t.data(), p[0], p[1], out.data(), &options),
+                  TARPO_OK);
+        int differing = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+          const double expected = f.scalar3 ? f.scalar3(t[i], p[0], p[1]) : f.scalar2(t[i], p[0]);
+          differing += !same_bits(out[i], expected);
+        }
+        EXPECT_EQ(differing, 0);
+      }
+    }
+  }
+}
+
+TEST(GeneratorValues, MayWriteOverTheirArguments) {
+  std::vector<double> t = arguments();
+  const std::vector<double> original = t;
+  ASSERT_EQ(tarpo_generator_values(TARPO_PHI_PRIME_GUMBEL, static_cast<std::int64_t>(t.size()),
+                                   t.data(), 2.5, 0, t.data(), nullptr),
+            TARPO_OK);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_TRUE(same_bits(t[i], PhiPrimeGumbel(original[i], 2.5))) << i;
+  }
+}
+
+TEST(KernelValues, AreTheScalarKernelsBitForBit) {
+  double (*const scalar[])(double) = {kernel1, kernel2, kernel3, kernel4,
+                                      kernel5, kernel6, kernel7};
+  std::vector<double> x = arguments();
+  for (double& v : x) v *= 1.5;
+  const auto n = static_cast<std::int64_t>(x.size());
+  for (int kernel = 1; kernel <= 7; ++kernel) {
+    std::vector<double> out(n, -7);
+    const tarpo_run_options options = tarpo_test::threads(3);
+    ASSERT_EQ(tarpo_kernel_values(kernel, n, x.data(), out.data(), &options), TARPO_OK);
+    int differing = 0;
+    for (std::int64_t i = 0; i < n; ++i) differing += !same_bits(out[i], scalar[kernel - 1](x[i]));
+    EXPECT_EQ(differing, 0) << "kernel " << kernel;
+  }
+}
+
+TEST(CondB6ProbValues, AreCondB6ProbBitForBit) {
+  const std::vector<double> a = arguments();
+  const auto n = static_cast<std::int64_t>(a.size());
+  std::vector<double> u(a.rbegin(), a.rend()), v(a), w(n);
+  for (std::int64_t i = 0; i < n; ++i) w[i] = a[(i * 7919) % n];
+  for (const auto& p : {std::pair{2.0, 6.0}, std::pair{1.0, 1.0}, std::pair{5.0, 20.0}}) {
+    std::vector<double> prob(n), deriv(n), prob_only(n);
+    const tarpo_run_options options = tarpo_test::threads(2);
+    ASSERT_EQ(tarpo_cond_b6_prob_values(n, u.data(), v.data(), w.data(), p.first, p.second,
+                                        prob.data(), deriv.data(), &options),
+              TARPO_OK);
+    ASSERT_EQ(tarpo_cond_b6_prob_values(n, u.data(), v.data(), w.data(), p.first, p.second,
+                                        prob_only.data(), nullptr, nullptr),
+              TARPO_OK);
+    int differing = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+      double expected_prob, expected_deriv;
+      CondB6Prob(u[i], v[i], w[i], p.first, p.second, &expected_prob, &expected_deriv);
+      differing += !same_bits(prob[i], expected_prob) || !same_bits(deriv[i], expected_deriv) ||
+                   !same_bits(prob_only[i], expected_prob);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+class ValueArguments : public tarpo_test::Recorded_messages {};
+
+TEST_F(ValueArguments, AreRejectedByNameWithNothingWritten) {
+  const double in[2] = {0.5, 0.25};
+  double out[2] = {-7, -7};
+  const tarpo_status statuses[] = {
+      tarpo_generator_values(14, 2, in, 1, 1, out, nullptr),
+      tarpo_generator_values(-1, 2, in, 1, 1, out, nullptr),
+      tarpo_generator_values(TARPO_KC_GUMBEL, -5, in, 1, 1, out, nullptr),
+      tarpo_generator_values(TARPO_KC_GUMBEL, 2, in, 1, 1, nullptr, nullptr),
+      tarpo_kernel_values(0, 2, in, out, nullptr),
+      tarpo_kernel_values(8, 2, in, out, nullptr),
+      tarpo_kernel_values(1, 2, nullptr, out, nullptr),
+      tarpo_cond_b6_prob_values(2, in, in, nullptr, 2, 3, out, out, nullptr),
+      tarpo_cond_b6_prob_values(2, in, in, in, 2, 3, nullptr, out, nullptr),
+  };
+  for (tarpo_status s : statuses) EXPECT_EQ(s, TARPO_INVALID_ARGUMENT);
+  const std::string function_rule =
+      "tarpo_generator_values: function must be a tarpo_generator_function, from 0 to 13";
+  const std::string kernel_rule =
+      "tarpo_kernel_values: kernel must be a tarpo_kernel code, from 1 to 7";
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{function_rule, function_rule,
+                                      "tarpo_generator_values: n must be at least 0",
+                                      "tarpo_generator_values: out must not be NULL", kernel_rule,
+                                      kernel_rule, "tarpo_kernel_values: x must not be NULL",
+                                      "tarpo_cond_b6_prob_values: w must not be NULL",
+                                      "tarpo_cond_b6_prob_values: prob must not be NULL"}));
+  EXPECT_EQ(out[0], -7);
+  EXPECT_EQ(out[1], -7);
+  // Empty arrays may be NULL.
+  EXPECT_EQ(tarpo_kernel_values(7, 0, nullptr, nullptr, nullptr), TARPO_OK);
+}
+
+}  // namespace
