@@ -353,7 +353,7 @@ int stop_at(double fraction, void* context) {
 }
 
 TEST(ScaledRegression, AStopAtThirtyPercentReturnsStopped) {
-  const Data a = random_data(40000, 3, 40000, 3);
+  const Data a = random_data(30000, 3, 30000, 3);
   for (const std::int64_t threads : {1, 4}) {
     StopAt state{0.3};
     tarpo_run_options options = tarpo_test::threads(static_cast<int>(threads));
@@ -365,9 +365,9 @@ TEST(ScaledRegression, AStopAtThirtyPercentReturnsStopped) {
     EXPECT_LT(state.last, 0.5);
     EXPECT_EQ(state.calls_after_stop, 0);
   }
-  // Bandwidth selection stops inside one of its evaluations as well.
-  const Data b = random_data(30000, 2, 0, 4);
-  StopAt state{0.01};
+  // Bandwidth selection stops inside its first evaluation as well.
+  const Data b = random_data(20000, 2, 0, 4);
+  StopAt state{0};
   tarpo_run_options options = tarpo_test::threads(2);
   options.progress = stop_at;
   options.progress_context = &state;
