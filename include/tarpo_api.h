@@ -305,7 +305,8 @@ typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*,
  * above 0; arrays not NULL when they hold anything.
  * Chunks: 64 evaluation points each (for cross-validation, 64 left-out
  * points); stop requests are honoured inside a chunk every 8192 design
- * points.  Every thread count gives the same bits. */
+ * points.  Every thread count gives the same bits; no more threads start
+ * than one per 2^21 kernel weights (a thread costs about as much to start). */
 
 typedef enum tarpo_matrix_layout {
   TARPO_ROW_MAJOR = 0,   /* point i, coordinate k at [i d + k] */
@@ -360,8 +361,8 @@ TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_
  * contraction 1/2, shrink 1/2; first simplex the start and the start with
  * log h_k + 0.05 for each k), the method of scipy.optimize.fmin that
  * statsmodels' cv_ls uses over h itself.  A score that is not a number
- * counts as worse than any.  It stops when the simplex spans at most 1e-8 in
- * every log h_k and its scores differ by at most 1e-13 |best| + 1e-300, or
+ * counts as worse than any.  It stops when the simplex spans at most 1e-5 in
+ * every log h_k and its scores differ by at most 1e-11 |best| + 1e-300, or
  * after 200 (d + 1) evaluations; the result is the best vertex.
  * Rules as tarpo_kernel_regression_cv; besides, every coordinate of x must
  * have a finite, nonzero spread.

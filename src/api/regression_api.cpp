@@ -70,6 +70,18 @@ void check_points(const char* routine, std::int64_t m, std::int64_t d, const dou
   require_array(routine, "points", points, m * d);
 }
 
+// Starting a thread costs about as much as a few hundred thousand kernel
+// weights: no thread gets less than about 2^21 of them.  The chunks, and so
+// the results, stay the same.
+Run_settings for_work(Run_settings settings, std::int64_t n, std::int64_t m) {
+  const double pairs = static_cast<double>(n) * static_cast<double>(m);
+  const double useful = 1 + pairs / 2097152.0;
+  if (useful < static_cast<double>(settings.threads)) {
+    settings.threads = static_cast<std::int64_t>(useful);
+  }
+  return settings;
+}
+
 // The sums of evaluation points [0, m) over the chunks, each chunk adding to
 // its own elements of the two arrays.
 void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& problem,
@@ -80,7 +92,7 @@ void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& pro
     regression::scaled_sums(kernel, problem, first, last, weight_sums + first,
                             weighted_sums + first, poll_of(checkpoint));
   };
-  parallel_for(settings, chunk_count(m, kEvalChunk), body);
+  parallel_for(for_work(settings, problem.n_design, m), chunk_count(m, kEvalChunk), body);
 }
 
 double ratio(double weighted, double weight) { return weight == 0 ? kNaN : weighted / weight; }
@@ -91,6 +103,7 @@ double cv_score(const Run_settings& settings, int kernel, int layout, std::int64
                 std::vector<double>& errors) {
   const PointMatrix points = matrix(layout, x, n, d);
   const ScaledProblem problem{d, n, points, y, points, inverse, true};
+  const Run_settings run = for_work(settings, n, n);
   auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
     const std::int64_t first = c * kEvalChunk;
     const std::int64_t last = std::min(n, first + kEvalChunk);
@@ -102,7 +115,7 @@ double cv_score(const Run_settings& settings, int kernel, int layout, std::int64
       errors[static_cast<std::size_t>(i)] = e * e;
     }
   };
-  parallel_for(settings, chunk_count(n, kEvalChunk), body);
+  parallel_for(run, chunk_count(n, kEvalChunk), body);
   double total = 0;
   for (const double e : errors) total += e;
   return total / static_cast<double>(n);
@@ -146,13 +159,14 @@ struct Selection {
   }
 };
 
-void select_bandwidths(Selection& s, std::vector<double> start, double* bandwidths,
-                       double* best_score) {
+void select_bandwidths(Selection& s, std::vector<double> start, double start_score,
+                       double* bandwidths, double* best_score) {
   const std::size_t d = start.size();
   std::vector<std::vector<double>> simplex(d + 1, start);
   for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += 0.05;
   std::vector<double> scores(d + 1);
-  for (std::size_t v = 0; v <= d; ++v) scores[v] = s.score(simplex[v]);
+  scores[0] = start_score;
+  for (std::size_t v = 1; v <= d; ++v) scores[v] = s.score(simplex[v]);
   std::vector<std::size_t> order(d + 1);
   std::vector<double> centroid(d), reflected(d), expanded(d), contracted(d);
   const auto point = [&](double t, std::vector<double>& out) {
@@ -174,7 +188,7 @@ void select_bandwidths(Selection& s, std::vector<double> start, double* bandwidt
       score_spread = std::max(score_spread, std::fabs(scores[order[v]] - best));
     }
     const bool settled =
-        std::isfinite(best) && spread <= 1e-8 && score_spread <= 1e-13 * std::fabs(best) + 1e-300;
+        std::isfinite(best) && spread <= 1e-5 && score_spread <= 1e-11 * std::fabs(best) + 1e-300;
     if (settled || s.evaluations >= s.budget) break;
     std::fill(centroid.begin(), centroid.end(), 0.0);
     for (std::size_t v = 0; v < d; ++v) {
@@ -252,7 +266,7 @@ extern "C" tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t 
         estimates[j] = ratio(weighted[j - first], weights[j - first]);
       }
     };
-    parallel_for(settings, chunk_count(m, kEvalChunk), body);
+    parallel_for(for_work(settings, n, m), chunk_count(m, kEvalChunk), body);
   });
 }
 
@@ -341,12 +355,12 @@ extern "C" tarpo_status tarpo_kernel_regression_bandwidths(int kernel, int layou
                         0,
                         std::vector<double>(static_cast<std::size_t>(n)),
                         std::vector<double>(static_cast<std::size_t>(d))};
-    for (int doubling = 0; doubling < 64; ++doubling) {
-      if (std::isfinite(selection.score(start))) break;
+    double start_score = selection.score(start);
+    for (int doubling = 0; doubling < 64 && !std::isfinite(start_score); ++doubling) {
       for (double& h : start) h += std::log(2.0);
+      start_score = selection.score(start);
     }
-    selection.evaluations = 0;
-    select_bandwidths(selection, start, bandwidths, score);
+    select_bandwidths(selection, start, start_score, bandwidths, score);
     if (evaluations != nullptr) *evaluations = selection.evaluations;
     if (settings.progress != nullptr) settings.progress(1.0, settings.progress_context);
   });

@@ -267,7 +267,8 @@ TEST(ScaledRegression, BlocksOfPartialSumsGiveTheEstimate) {
 }
 
 TEST(ScaledRegression, EveryThreadCountGivesTheSameBits) {
-  const Data a = random_data(1500, 3, 1100, 9);
+  // Large enough that several threads start (one per 2^21 weights).
+  const Data a = random_data(4000, 3, 3000, 9);
   for (const int kernel : kKernels) {
     SCOPED_TRACE(kernel);
     std::vector<double> one, many;
@@ -279,7 +280,7 @@ TEST(ScaledRegression, EveryThreadCountGivesTheSameBits) {
       EXPECT_TRUE(same_bits(one, many)) << threads;
     }
   }
-  const Data b = random_data(400, 2, 0, 13);
+  const Data b = random_data(2500, 2, 0, 13);
   std::vector<double> h1(2), h8(2);
   double s1, s8;
   std::int64_t e1, e8;
