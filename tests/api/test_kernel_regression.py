@@ -135,3 +135,30 @@ def test_invalid_bandwidths_write_nothing(api):
                                            3, x.ctypes.data_as(ANY), np.array([h]), out,
                                            None) == INVALID_ARGUMENT
         assert np.all(out == -7.0)
+
+
+def test_one_coordinate_matches_r_ksmooth(api, tmp_path):
+    """R's ksmooth on cars: its "box" bandwidth b is the support's width
+    (h = b / 2, closed at the ends), its "normal" b puts the quartiles at
+    +-b/4 (h = 0.3706506 b), truncated at 4 h, which the bandwidth here
+    keeps outside the data."""
+    import subprocess
+    out = tmp_path / "ksmooth.csv"
+    script = (
+        'p <- seq(3, 26, by = 0.25); '
+        'b <- ksmooth(cars$speed, cars$dist, "box", bandwidth = 5, x.points = p)$y; '
+        'g <- ksmooth(cars$speed, cars$dist, "normal", bandwidth = 15, x.points = p)$y; '
+        f'write.csv(cbind(speed = cars$speed, dist = cars$dist), "{tmp_path}/cars.csv", '
+        'row.names = FALSE); '
+        f'write.csv(cbind(p, b, g), "{out}", row.names = FALSE)')
+    subprocess.run(["Rscript", "-e", script], check=True, capture_output=True)
+    cars = np.genfromtxt(tmp_path / "cars.csv", delimiter=",", skip_header=1)
+    p, box, normal = np.genfromtxt(out, delimiter=",", skip_header=1, missing_values="NA",
+                                   filling_values=np.nan).T
+    x, y = np.ascontiguousarray(cars[:, :1]), cars[:, 1].copy()
+    got = fit(api, x, y, p[:, None], [2.5], kernel=1)
+    assert np.array_equal(np.isnan(got), np.isnan(box))
+    keep = ~np.isnan(box)
+    assert np.max(np.abs(got[keep] - box[keep]) / box[keep]) <= 1e-13
+    got = fit(api, x, y, p[:, None], [0.3706506 * 15])
+    assert np.max(np.abs(got - normal) / normal) <= 1e-12
