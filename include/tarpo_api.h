@@ -319,8 +319,7 @@ typedef enum tarpo_matrix_layout {
 TARPO_API tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t n, int64_t d,
                                                const double* x, const double* y, int64_t m,
                                                const double* points, const double* bandwidths,
-                                               double* estimates,
-                                               const tarpo_run_options* options);
+                                               double* estimates, const tarpo_run_options* options);
 
 /* tarpo_kernel_regression_sums: the two sums of the estimate over a block of
  * design points (x, y of n points; any number of blocks may be passed one
@@ -333,9 +332,8 @@ TARPO_API tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t n
  * sums of blocks computed apart and added afterwards agree to rounding. */
 TARPO_API tarpo_status tarpo_kernel_regression_sums(int kernel, int layout, int64_t n, int64_t d,
                                                     const double* x, const double* y, int64_t m,
-                                                    const double* points,
-                                                    const double* bandwidths, double* weight_sums,
-                                                    double* weighted_sums,
+                                                    const double* points, const double* bandwidths,
+                                                    double* weight_sums, double* weighted_sums,
                                                     const tarpo_run_options* options);
 
 /* tarpo_kernel_regression_cv: the exact leave-one-out score
