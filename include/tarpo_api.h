@@ -302,7 +302,8 @@ typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*,
  * Rules shared by the routines below: kernel from 1 to 7; layout a
  * tarpo_matrix_layout; d >= 1; n >= 1 (n >= 0 for the partial sums) and
  * m >= 0, with n d and m d at most 2^63 - 1; every bandwidth finite and
- * above 0; arrays not NULL when they hold anything.
+ * above 0; arrays not NULL when they hold anything.  Outputs must not share
+ * memory with the inputs (this is not checked).
  * Chunks: 64 evaluation points each (for cross-validation, 64 left-out
  * points); stop requests are honoured inside a chunk every 8192 design
  * points.  Every thread count gives the same bits; no more threads start

@@ -153,7 +153,8 @@ struct Selection {
     }
     Run_settings part = settings;
     part.progress_start = static_cast<double>(evaluations) / static_cast<double>(budget);
-    part.progress_span = 1.0 / static_cast<double>(budget);
+    // Short of the whole, so that no evaluation reports the final 1.0.
+    part.progress_span = 0.999 / static_cast<double>(budget);
     ++evaluations;
     return cv_score(part, kernel, layout, n, d, x, y, inverse.data(), errors);
   }
