@@ -281,7 +281,9 @@ typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*,
  * shared by every coordinate, and whose kernels 1-3 are 0 at distance 0 and
  * at 1.  With the Gaussian and bandwidths h these are the estimates of
  * statsmodels' KernelReg(reg_type="lc", bw=h); R's ksmooth(kernel="normal",
- * bandwidth=b) is h = 0.3706506 b, its "box" kernel h = b / 2.
+ * bandwidth=b) is h = 0.3706506 b (ksmooth cuts it off at 4 h), its "box"
+ * kernel h = b / 2.  Each scaled difference is (p_k - x_ik) times 1 / h_k;
+ * the cosine's pi/2 is the double below it (6.1e-17 at r = 1).
  *
  * Point matrices are read where the host keeps them, without a copy:
  * layout TARPO_ROW_MAJOR is one row per point (a C-ordered NumPy array of
