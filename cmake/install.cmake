@@ -4,7 +4,8 @@ include(CMakePackageConfigHelpers)
 install(TARGETS Tarpo EXPORT TarpoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# tarpo.h includes the symbol names generated from the export table.
+# tarpo.h includes the symbol names generated from the export table (the
+# workload API's header is the target's second public header).
 install(FILES ${PROJECT_SOURCE_DIR}/include/tarpo_symbols.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT TarpoTargets NAMESPACE Tarpo::
