@@ -200,7 +200,7 @@ def empircop_cases(sizes, rng, tarpo):
             np.cumsum(out, axis=1, dtype=np.int32, out=out)
             return out
 
-        cases.append(Case("empircop", "the package's foreign call of empircop",
+        cases.append(Case("empircop", 'tarpo._library.call("empircop", ...)',
                           "numpy.cumsum twice, in place", f"{n} x {n}", library,
                           peer, exactly_equal, target=">= 25" if n == 5000 else ""))
     return cases
@@ -557,21 +557,21 @@ def value_cases(sizes, rng, tarpo):
         q = rng.uniform(0.0, 20.0, n)
         u, v, w = (rng.uniform(0.01, 0.99, n) for _ in range(3))
         rows = (
-            ("PhiPrimeGumbel", "tarpo.phi_prime_gumbel(t, 2.5, workers=1)",
+            ("tarpo_generator_values (PhiPrimeGumbel)", "tarpo.phi_prime_gumbel(t, 2.5, workers=1)",
              lambda t=t: tarpo.phi_prime_gumbel(t, delta, workers=1),
              lambda t=t, f=phi_prime_gumbel_numpy(delta): f(t)),
-            ("PhiPrimePrimeGumbel", "tarpo.phi_prime_prime_gumbel(t, 2.5, workers=1)",
+            ("tarpo_generator_values (PhiPrimePrimeGumbel)", "tarpo.phi_prime_prime_gumbel(t, 2.5, workers=1)",
              lambda t=t: tarpo.phi_prime_prime_gumbel(t, delta, workers=1),
              lambda t=t, f=phi_prime_prime_gumbel_numpy(delta): f(t)),
-            ("kernel7", "tarpo.kernel7(x, workers=1)",
+            ("tarpo_kernel_values (kernel7)", "tarpo.kernel7(x, workers=1)",
              lambda q=q: tarpo.kernel7(q, workers=1),
              lambda q=q, f=in_chunks(kernel7_numpy): f(q)),
-            ("CondB6Prob", "tarpo.cond_b6_prob(u, v, w, 1.5, 2.5, workers=1)",
+            ("tarpo_cond_b6_prob_values", "tarpo.cond_b6_prob(u, v, w, 1.5, 2.5, workers=1)",
              lambda u=u, v=v, w=w: tarpo.cond_b6_prob(u, v, w, OUTER, INNER, workers=1),
              lambda u=u, v=v, w=w, f=cond_b6_numpy(OUTER, INNER): f(u, v, w)),
         )
         for routine, call, library, peer in rows:
-            cases.append(Case(f"{routine} over an array", call, "the NumPy formula, in place",
+            cases.append(Case(routine, call, "the NumPy formula, in place",
                               f"n = {n:.0e}", library, peer, close(1e-12, 1e-300),
                               target=">= 1" if n == 10**6 else ""))
     return cases
@@ -617,11 +617,11 @@ def scaling_rows(sizes, rng, tarpo, rounds):
     u, v = rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
     workers = WORKER_COUNTS if sizes is SIZES else (1, 2)
     return [
-        thread_scaling(f"tarpo.corr(data, \"kendall\", workers=k), {rows} x {p} "
+        thread_scaling(f"`tarpo.corr(data, \"kendall\", workers=k)`, {rows} x {p} "
                        f"({p * (p - 1) // 2} pairs of columns)",
                        lambda k: tarpo.corr(data, "kendall", workers=k), workers, rounds),
-        thread_scaling(f"tarpo.nested_gumbel_conditional(u, v, 2, 6, random_state=7, "
-                       f"workers=k), {n:.0e} draws",
+        thread_scaling(f"`tarpo.nested_gumbel_conditional(u, v, 2, 6, random_state=7, "
+                       f"workers=k)`, {n:.0e} draws",
                        lambda k: tarpo.nested_gumbel_conditional(u, v, 2.0, 6.0, random_state=7,
                                                                  workers=k),
                        (1, os.cpu_count()), rounds),
@@ -635,7 +635,7 @@ def scaling_text(results):
         one = r["seconds"][min(r["seconds"])]
         for w, seconds in r["seconds"].items():
             same = "bit-identical to 1" if r["identical"] else "**differ**"
-            lines.append(f"| `{r['name']}` | {w} | {seconds_text(seconds)} | "
+            lines.append(f"| {r['name']} | {w} | {seconds_text(seconds)} | "
                          f"{one / seconds:.2f}x | {same} |")
     return "\n".join(lines)
 
@@ -727,7 +727,11 @@ NATIVE_PAIRS = {
                                 "literal loop calling CondB6Prob"),
     "BM_KregPlainLoop": ("BM_KregSweep", "kreg", "plain in-order loop"),
 }
-NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity|Kreg)|"
+# kreg at nDims 8 is left out: with the harness's bandwidth 0.5 some evaluation
+# point of its data has no design point within reach of kernels 1 to 6, and
+# the plain loop fails on the zero weight sum.
+NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity)|"
+                 "^BM_Kreg(PlainLoop|Sweep)/dims:[13]/|"
                  "^BM_Tau(EC|PairwiseLoop)/n:(1000|10000)$")
 
 
@@ -797,6 +801,10 @@ def commit_text():
     return run.stdout.strip() or "unknown"
 
 
+# Taken before the run writes its plots, which would mark the tree dirty.
+COMMIT_AT_START = commit_text()
+
+
 def avx512_text():
     with contextlib.suppress(OSError):
         if " avx512f" in Path("/proc/cpuinfo").read_text():
@@ -830,7 +838,7 @@ def machine_text(cpu):
         f"- System: {platform.platform()}; Python {platform.python_version()}, "
         f"NumPy {np.__version__}, SciPy {scipy.__version__}, statsmodels "
         f"{statsmodels.__version__}; {r_version}",
-        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {commit_text()}",
+        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {COMMIT_AT_START}",
     ])
 
 
@@ -1073,7 +1081,7 @@ def main():
                 if not r["identical"]:
                     failures.append(f"{r['name']}: results differ between worker counts")
                 for w, seconds in r["seconds"].items():
-                    print(f"{'threads':18} {w:<24} {r['name'][:40]:40} "
+                    print(f"{'threads':18} {w:<24} {r['name'].replace('`', '')[:40]:40} "
                           f"{seconds_text(seconds):>10}", flush=True)
 
         rows = None
