@@ -95,6 +95,7 @@ def interleaved(library, peer, budget, min_pairs, max_pairs, floor):
 @dataclass
 class Case:
     routine: str       # the library routine, as a host names it
+    call: str          # the Python call that runs it
     peer_name: str     # what it is timed against
     size: str          # the size, as the table shows it
     library: Callable  # runs the routine through the Python package
@@ -139,8 +140,8 @@ def tau_cases(sizes, rng, tarpo):
     for n in sizes:
         ranks = rng.permutation(n).astype(np.int32)
         x = np.arange(n)
-        cases.append(Case("tau_EC", "scipy.stats.kendalltau", f"n = {n:.0e}",
-                          lambda r=ranks: tarpo.tau_ec(r),
+        cases.append(Case("tau_EC", "tarpo.host.tau_ec", "scipy.stats.kendalltau",
+                          f"n = {n:.0e}", lambda r=ranks: tarpo.host.tau_ec(r),
                           lambda x=x, r=ranks: kendalltau(x, r).statistic,
                           close(1e-12, 1e-14), group="tau", x=n,
                           target=">= 3" if n == 10**6 else ""))
@@ -153,8 +154,8 @@ def rho_cases(sizes, rng, tarpo):
     for n in sizes:
         ranks = rng.permutation(n).astype(np.int32)
         x = np.arange(n)
-        cases.append(Case("rho_EC", "scipy.stats.spearmanr", f"n = {n}",
-                          lambda r=ranks: tarpo.rho_ec(r),
+        cases.append(Case("rho_EC", "tarpo.host.rho_ec", "scipy.stats.spearmanr", f"n = {n}",
+                          lambda r=ranks: tarpo.host.rho_ec(r),
                           lambda x=x, r=ranks: spearmanr(x, r).statistic,
                           close(1e-12, 1e-14), target=">= 10" if n == 20000 else ""))
     return cases
@@ -169,8 +170,9 @@ def empirfunc_cases(sizes, rng, tarpo):
         values = np.sort(rng.random(n))
         sample = np.sort(rng.random(n))
         steps = np.full(n, n, dtype=np.int32)
-        cases.append(Case("empirfunc", 'numpy.searchsorted(side="right")', f"n = {n:.0e}",
-                          lambda v=values, s=sample, o=steps: tarpo.empirfunc(v, s, out=o),
+        cases.append(Case("empirfunc", "tarpo.host.empirfunc", 'numpy.searchsorted(side="right")',
+                          f"n = {n:.0e}",
+                          lambda v=values, s=sample, o=steps: tarpo.host.empirfunc(v, s, out=o),
                           lambda v=values, s=sample: np.searchsorted(s, v, side="right"),
                           exactly_equal, target=">= 10" if n == 10**7 else ""))
     return cases
@@ -198,7 +200,8 @@ def empircop_cases(sizes, rng, tarpo):
             np.cumsum(out, axis=1, dtype=np.int32, out=out)
             return out
 
-        cases.append(Case("empircop", "numpy.cumsum twice, in place", f"{n} x {n}", library,
+        cases.append(Case("empircop", 'tarpo._library.call("empircop", ...)',
+                          "numpy.cumsum twice, in place", f"{n} x {n}", library,
                           peer, exactly_equal, target=">= 25" if n == 5000 else ""))
     return cases
 
@@ -232,7 +235,7 @@ def joint_density_cases(points, bins, rng, tarpo):
                 target = {100: ">= 20", 1000: ">= 8"}.get(m, "") if n == 10**6 else ""
 
                 def library(x=x, y=y, b=breaks):
-                    return tarpo.joint_density(x, y, b, b)
+                    return tarpo.host.joint_density(x, y, b, b)
 
                 def histogram2d(x=x, y=y, b=breaks):
                     return np.histogram2d(x, y, bins=[b, b])[0]
@@ -242,7 +245,8 @@ def joint_density_cases(points, bins, rng, tarpo):
 
                 for peer_name, peer, goal in (("numpy.histogram2d", histogram2d, target),
                                               ("searchsorted + bincount", bincount, "")):
-                    cases.append(Case("jointDensity", f"{peer_name}, {kind} breaks",
+                    cases.append(Case("jointDensity", "tarpo.host.joint_density",
+                                      f"{peer_name}, {kind} breaks",
                                       f"{n:.0e} points, {m} bins", library, peer,
                                       exactly_equal, target=goal))
     return cases
@@ -299,7 +303,7 @@ def kreg_cases(points, statsmodels_points, dims_list, rng, tarpo):
                         continue
 
                     def library(d=design, r=responses, e=evaluation, k=kernel, b=bandwidth):
-                        return tarpo.kreg(d, r, e, k, b)
+                        return tarpo.host.kreg(d, r, e, k, b)
 
                     if peer_kind == "numpy":
                         def peer(d=design, r=responses, e=evaluation, k=kernel, b=bandwidth):
@@ -316,7 +320,7 @@ def kreg_cases(points, statsmodels_points, dims_list, rng, tarpo):
                     target = ""
                     if dims == 3 and peer_kind == "numpy":
                         target = ">= 2" if kernel == 7 else ">= 5"
-                    cases.append(Case("kreg", f"{name}, kernel {kernel}",
+                    cases.append(Case("kreg", "tarpo.host.kreg", f"{name}, kernel {kernel}",
                                       f"{n} x {n}, nDims {dims}", library, peer,
                                       close(1e-9, 1e-12), group=f"kreg-{peer_kind}-{kernel}",
                                       x=dims, pairs_per_call=float(n) * n, target=target))
@@ -362,9 +366,25 @@ def derivative_pair(family, delta, theta):
     return lambda t: (g(t), slope(t))
 
 
+# Elements per block of the NumPy peers that work element by element, so that
+# their temporaries stay in cache.
+CHUNK = 1 << 16
+
+
 def numpy_newton(equation, targets, step_tol, residual_tol, max_iter):
-    """The safeguarded Newton iteration of the library, every target at once
-    from 0.5; a target leaves the active set when its own tests stop it."""
+    """The safeguarded Newton iteration of the library, every target of a
+    block of CHUNK at once from 0.5; a target leaves the active set when its
+    own tests stop it.  equation(indices, w) takes indices into `targets`."""
+    x, status = np.empty(targets.size), np.empty(targets.size, dtype=np.int32)
+    for start in range(0, targets.size, CHUNK):
+        stop = min(start + CHUNK, targets.size)
+        x[start:stop], status[start:stop] = newton_block(
+            lambda i, w, s=start: equation(i + s, w), targets[start:stop], step_tol,
+            residual_tol, max_iter)
+    return x, status
+
+
+def newton_block(equation, targets, step_tol, residual_tol, max_iter):
     n = targets.size
     x = np.full(n, 0.5)
     step = np.ones(n)
@@ -403,13 +423,14 @@ def inverse_deriv_cases(sizes, rng, tarpo):
             targets = pair(rng.uniform(0.05, 0.95, n))[0]
 
             def library(y=targets, f=family, d=delta, th=theta):
-                return tarpo.inverse_deriv_phi_bb(y, f, d, th, step_tol=STEP_TOL,
+                return tarpo.host.inverse_deriv_phi_bb(y, f, d, th, step_tol=STEP_TOL,
                                                   residual_tol=RESIDUAL_TOL, max_iter=MAX_ITER)
 
             def peer(y=targets, p=pair):
                 return numpy_newton(lambda _, t: p(t), y, STEP_TOL, RESIDUAL_TOL, MAX_ITER)
 
-            cases.append(Case("inverseDerivPhiBB", f"vectorised NumPy Newton, {name}",
+            cases.append(Case("inverseDerivPhiBB", "tarpo.host.inverse_deriv_phi_bb",
+                              f"vectorised NumPy Newton, {name}",
                               f"n = {n:.0e}", library, peer, solutions_agree(1e-8),
                               target="for information"))
     return cases
@@ -420,7 +441,10 @@ OUTER, INNER = 1.5, 2.5
 
 def nested_gumbel_prob(x, p, w):
     """CondB6Prob's value and slope in w, with X and P of the pair given."""
-    to, ti = OUTER, INNER
+    return nested_gumbel_formula(x, p, w, OUTER, INNER)
+
+
+def nested_gumbel_formula(x, p, w, to, ti):
     minus_log_w = -np.log(w)
     g = minus_log_w ** to
     t = p + g
@@ -441,7 +465,7 @@ def random_w_cases(sizes, rng, tarpo):
         targets, u, v = rng.random(n), rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
 
         def library(y=targets, u=u, v=v):
-            return tarpo.get_random_w_b6(y, u, v, OUTER, INNER, step_tol=STEP_TOL,
+            return tarpo.host.get_random_w_b6(y, u, v, OUTER, INNER, step_tol=STEP_TOL,
                                          residual_tol=RESIDUAL_TOL, max_iter=MAX_ITER)
 
         def peer(y=targets, u=u, v=v):
@@ -450,9 +474,213 @@ def random_w_cases(sizes, rng, tarpo):
             return numpy_newton(lambda i, w: nested_gumbel_prob(x[i], p[i], w), y, STEP_TOL,
                                 RESIDUAL_TOL, MAX_ITER)
 
-        cases.append(Case("getRandomW_B6", "vectorised NumPy Newton", f"n = {n:.0e}", library,
+        cases.append(Case("getRandomW_B6", "tarpo.host.get_random_w_b6",
+                          "vectorised NumPy Newton", f"n = {n:.0e}", library,
                           peer, solutions_agree(1e-8), target=">= 1"))
     return cases
+
+
+# ---- The workload API ----------------------------------------------------
+
+def tau_b_cases(sizes, rng, tarpo):
+    """Kendall's tau-b of raw data with ties (two decimals of a normal pair),
+    both on one thread."""
+    from scipy.stats import kendalltau
+    cases = []
+    for n in sizes:
+        x = np.round(rng.normal(size=n), 2)
+        y = np.round(0.5 * x + rng.normal(size=n), 2)
+        cases.append(Case("tarpo_correlation (tau-b)", "tarpo.kendall_tau(x, y, workers=1)",
+                          "scipy.stats.kendalltau", f"n = {n:.0e}, tied",
+                          lambda x=x, y=y: tarpo.kendall_tau(x, y, workers=1),
+                          lambda x=x, y=y: kendalltau(x, y).statistic,
+                          close(1e-12, 1e-14), target=">= 4" if n == 10**6 else ""))
+    return cases
+
+
+def in_chunks(kernel, outputs=1):
+    """kernel(out..., *inputs) over blocks of CHUNK elements, into arrays
+    made once: the in-place NumPy form of an element-wise formula."""
+    def run(*inputs):
+        n = inputs[0].size
+        out = [np.empty(n) for _ in range(outputs)]
+        for start in range(0, n, CHUNK):
+            part = slice(start, start + CHUNK)
+            kernel(*(o[part] for o in out), *(a[part] for a in inputs))
+        return out[0] if outputs == 1 else tuple(out)
+    return run
+
+
+def phi_prime_gumbel_numpy(delta):
+    def kernel(out, t):  # -delta L^(delta - 1) / t with L = -log t
+        np.log(t, out=out)
+        np.negative(out, out=out)
+        np.power(out, delta - 1, out=out)
+        np.multiply(out, -delta, out=out)
+        np.divide(out, t, out=out)
+    return in_chunks(kernel)
+
+
+def phi_prime_prime_gumbel_numpy(delta):
+    def kernel(out, t):  # delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t / t
+        np.log(t, out=out)
+        np.negative(out, out=out)
+        np.add(out, delta - 1, out=out)
+        lp = np.negative(np.log(t))
+        np.power(lp, delta - 2, out=lp)
+        np.multiply(out, lp, out=out)
+        np.multiply(out, delta, out=out)
+        np.divide(out, t, out=out)
+        np.divide(out, t, out=out)
+    return in_chunks(kernel)
+
+
+def kernel7_numpy(out, x):
+    np.multiply(x, -0.5, out=out)
+    np.exp(out, out=out)
+
+
+def cond_b6_numpy(outer, inner):
+    def kernel(prob, deriv, u, v, w):
+        x = ((-np.log(u)) ** inner + (-np.log(v)) ** inner) ** (1 / inner)
+        prob[:], deriv[:] = nested_gumbel_formula(x, x ** outer, w, outer, inner)
+    return in_chunks(kernel, outputs=2)
+
+
+def value_cases(sizes, rng, tarpo):
+    """The array value routines on one thread, against the NumPy formula in
+    place over blocks of CHUNK elements."""
+    cases = []
+    delta = 2.5
+    for n in sizes:
+        t = rng.uniform(0.01, 0.99, n)
+        q = rng.uniform(0.0, 20.0, n)
+        u, v, w = (rng.uniform(0.01, 0.99, n) for _ in range(3))
+        rows = (
+            ("tarpo_generator_values (PhiPrimeGumbel)", "tarpo.phi_prime_gumbel(t, 2.5, workers=1)",
+             lambda t=t: tarpo.phi_prime_gumbel(t, delta, workers=1),
+             lambda t=t, f=phi_prime_gumbel_numpy(delta): f(t)),
+            ("tarpo_generator_values (PhiPrimePrimeGumbel)", "tarpo.phi_prime_prime_gumbel(t, 2.5, workers=1)",
+             lambda t=t: tarpo.phi_prime_prime_gumbel(t, delta, workers=1),
+             lambda t=t, f=phi_prime_prime_gumbel_numpy(delta): f(t)),
+            ("tarpo_kernel_values (kernel7)", "tarpo.kernel7(x, workers=1)",
+             lambda q=q: tarpo.kernel7(q, workers=1),
+             lambda q=q, f=in_chunks(kernel7_numpy): f(q)),
+            ("tarpo_cond_b6_prob_values", "tarpo.cond_b6_prob(u, v, w, 1.5, 2.5, workers=1)",
+             lambda u=u, v=v, w=w: tarpo.cond_b6_prob(u, v, w, OUTER, INNER, workers=1),
+             lambda u=u, v=v, w=w, f=cond_b6_numpy(OUTER, INNER): f(u, v, w)),
+        )
+        for routine, call, library, peer in rows:
+            cases.append(Case(routine, call, "the NumPy formula, in place",
+                              f"n = {n:.0e}", library, peer, close(1e-12, 1e-300),
+                              target=">= 1" if n == 10**6 else ""))
+    return cases
+
+
+# ---- Threads --------------------------------------------------------------
+
+WORKER_COUNTS = (1, 2, 4, 8, 15)
+
+
+@contextlib.contextmanager
+def every_core():
+    """Threads need the cores: lift the pinning of the run for the block."""
+    pinned = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, range(os.cpu_count()))
+    try:
+        yield
+    finally:
+        os.sched_setaffinity(0, pinned)
+
+
+def thread_scaling(name, call, workers_list, rounds):
+    """Median seconds per worker count, the counts taken in turn in each
+    round so that a burst of load touches all of them alike; the answers of
+    every count must be bit-identical."""
+    workers_list = [w for w in workers_list if w <= os.cpu_count()]
+    with every_core():
+        reference = call(1)
+        identical = all(np.array_equal(call(w), reference, equal_nan=True)
+                        for w in workers_list)
+        times = {w: [] for w in workers_list}
+        for _ in range(rounds):
+            for w in workers_list:
+                times[w].append(seconds_of(lambda: call(w)))
+    medians = {w: float(np.median(t)) for w, t in times.items()}
+    return {"name": name, "identical": identical, "seconds": medians}
+
+
+def scaling_rows(sizes, rng, tarpo, rounds):
+    rows, p = sizes["corr_scaling"]
+    data = rng.normal(size=(rows, p))
+    n = sizes["draws"]
+    u, v = rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
+    workers = WORKER_COUNTS if sizes is SIZES else (1, 2)
+    return [
+        thread_scaling(f"`tarpo.corr(data, \"kendall\", workers=k)`, {rows} x {p} "
+                       f"({p * (p - 1) // 2} pairs of columns)",
+                       lambda k: tarpo.corr(data, "kendall", workers=k), workers, rounds),
+        thread_scaling(f"`tarpo.nested_gumbel_conditional(u, v, 2, 6, random_state=7, "
+                       f"workers=k)`, {n:.0e} draws",
+                       lambda k: tarpo.nested_gumbel_conditional(u, v, 2.0, 6.0, random_state=7,
+                                                                 workers=k),
+                       (1, os.cpu_count()), rounds),
+    ]
+
+
+def scaling_text(results):
+    lines = ["| Call | Workers | Median time | Speed-up over 1 | Results |",
+             "|---|---|---|---|---|"]
+    for r in results:
+        one = r["seconds"][min(r["seconds"])]
+        for w, seconds in r["seconds"].items():
+            same = "bit-identical to 1" if r["identical"] else "**differ**"
+            lines.append(f"| {r['name']} | {w} | {seconds_text(seconds)} | "
+                         f"{one / seconds:.2f}x | {same} |")
+    return "\n".join(lines)
+
+
+# ---- R: the matrix of tau-b ----------------------------------------------
+
+R_MATRIX = """
+args <- commandArgs(trailingOnly = TRUE)
+n <- as.integer(args[2]); p <- as.integer(args[3]); calls <- as.integer(args[4])
+m <- matrix(readBin(args[1], "double", n * p), nrow = n, ncol = p, byrow = TRUE)
+seconds <- numeric(calls)
+for (i in seq_len(calls)) {
+  start <- proc.time()[["elapsed"]]
+  r <- cor(m, method = "kendall")
+  seconds[i] <- proc.time()[["elapsed"]] - start
+}
+writeBin(c(median(seconds), as.vector(t(r))), args[5])
+"""
+
+
+def r_kendall_matrix(n, p, calls, rng, tarpo, cpu, work):
+    """R's cor(matrix, method = "kendall") in Rscript on a file of the data,
+    against tarpo.corr in this process on one thread, on the same core."""
+    if shutil.which("Rscript") is None:
+        return None, "Rscript not found"
+    data = np.round(rng.normal(size=(n, p)), 2)
+    data_file, result_file = Path(work) / "matrix.bin", Path(work) / "matrix_result.bin"
+    script = Path(work) / "matrix.R"
+    data.tofile(data_file)
+    script.write_text(R_MATRIX)
+    pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    run = subprocess.run(pin + ["Rscript", "--vanilla", str(script), str(data_file), str(n),
+                                str(p), str(calls), str(result_file)],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if run.returncode != 0:
+        return None, "R matrix script failed:\n" + run.stderr
+    result = np.fromfile(result_file)
+    theirs = result[1:].reshape(p, p)
+    ours = tarpo.corr(data, "kendall", workers=1)
+    repeats = repeats_for(lambda: tarpo.corr(data, "kendall", workers=1), 0.02)
+    library = float(np.median([timed(lambda: tarpo.corr(data, "kendall", workers=1), repeats)
+                               for _ in range(7)]))
+    return {"n": n, "p": p, "calls": calls, "library": library, "peer": float(result[0]),
+            "ratio": float(result[0]) / library,
+            "agree": bool(np.allclose(ours, theirs, rtol=1e-12, atol=1e-14))}, ""
 
 
 # ---- R --------------------------------------------------------------------
@@ -499,7 +727,11 @@ NATIVE_PAIRS = {
                                 "literal loop calling CondB6Prob"),
     "BM_KregPlainLoop": ("BM_KregSweep", "kreg", "plain in-order loop"),
 }
-NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity|Kreg)|"
+# kreg at nDims 8 is left out: with the harness's bandwidth 0.5 some evaluation
+# point of its data has no design point within reach of kernels 1 to 6, and
+# the plain loop fails on the zero weight sum.
+NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity)|"
+                 "^BM_Kreg(PlainLoop|Sweep)/dims:[13]/|"
                  "^BM_Tau(EC|PairwiseLoop)/n:(1000|10000)$")
 
 
@@ -569,6 +801,20 @@ def commit_text():
     return run.stdout.strip() or "unknown"
 
 
+# Taken before the run writes its plots, which would mark the tree dirty.
+COMMIT_AT_START = commit_text()
+
+
+def avx512_text():
+    with contextlib.suppress(OSError):
+        if " avx512f" in Path("/proc/cpuinfo").read_text():
+            return " with AVX-512"
+    return " (AVX2, no AVX-512)"
+
+
+LOAD_AT_START = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+
+
 def machine_text(cpu):
     model = "unknown"
     with contextlib.suppress(OSError):
@@ -586,33 +832,44 @@ def machine_text(cpu):
     return "\n".join([
         f"- Run: {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, "
         f"pinned to CPU {cpu}" if cpu is not None else "- Run: not pinned",
-        f"- Processor: {model}, {os.cpu_count()} logical CPUs; load average at the end "
+        f"- Processor: {model}{avx512_text()}, {os.cpu_count()} logical CPUs; load average "
+        f"at the start {LOAD_AT_START}, at the end "
         f"{load} (other jobs shared the machine)",
         f"- System: {platform.platform()}; Python {platform.python_version()}, "
         f"NumPy {np.__version__}, SciPy {scipy.__version__}, statsmodels "
         f"{statsmodels.__version__}; {r_version}",
-        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {commit_text()}",
+        f"- Library: Release build (g++ -O3, -ffp-contract=off) of commit {COMMIT_AT_START}",
     ])
 
 
-def table_text(cases, r_row):
-    lines = ["| Routine | Size | Peer | Library | Peer time | Ratio | Target | Agreement |",
+def table_text(cases, r_row, matrix_row):
+    lines = ["| Routine (through) | Size | Peer | Library | Peer time | Ratio | Target | Agreement |",
              "|---|---|---|---|---|---|---|---|"]
     for c in cases:
         r = c.result
+        routine = f"`{c.routine}` (`{c.call}`)"
         if not r.get("agree"):
-            lines.append(f"| `{c.routine}` | {c.size} | {c.peer_name} | - | - | - | {c.target} | "
+            lines.append(f"| {routine} | {c.size} | {c.peer_name} | - | - | - | {c.target} | "
                          f"**disagree** ({r.get('how', '')}) |")
             continue
-        lines.append(f"| `{c.routine}` | {c.size} | {c.peer_name} | {seconds_text(r['library'])} "
+        lines.append(f"| {routine} | {c.size} | {c.peer_name} | {seconds_text(r['library'])} "
                      f"| {seconds_text(r['peer'])} | {r['ratio']:.2f}x | {c.target} | "
                      f"{r['how']} |")
         if c.routine == "tau_EC" and r_row is not None and c.x == r_row["n"]:
             agreement = "allclose 1e-12" if r_row["agree"] else "**disagree**"
-            lines.append(f"| `tau_EC` (R package) | n = {r_row['n']:.0e} | R cor(method = "
+            lines.append(f"| `tau_EC` (R package's `tau_ec`) | n = {r_row['n']:.0e} | R cor(method = "
                          f"\"kendall\") | {seconds_text(r_row['library'])} | "
                          f"{seconds_text(r_row['peer'])} | {r_row['ratio']:.0f}x | >= 100 | "
                          f"{agreement} |")
+        if c.routine.startswith("tarpo_correlation") and matrix_row is not None \
+                and c is [d for d in cases if d.routine == c.routine][-1]:
+            m = matrix_row
+            agreement = "allclose 1e-12/1e-14" if m["agree"] else "**disagree**"
+            lines.append(f"| `tarpo_correlation_matrix` (`tarpo.corr(data, \"kendall\", "
+                         f"workers=1)`) | {m['n']} x {m['p']}, tied | R cor(matrix, method = "
+                         f"\"kendall\") in Rscript, {m['calls']} call(s) | "
+                         f"{seconds_text(m['library'])} | {seconds_text(m['peer'])} | "
+                         f"{m['ratio']:.0f}x | >= 1000 | {agreement} |")
     return "\n".join(lines)
 
 
@@ -632,7 +889,7 @@ def plots(cases, r_row, out_dir):
     taus = [c for c in cases if c.group == "tau" and c.result.get("agree")]
     fig, ax = plt.subplots(figsize=(6.4, 4.4))
     ns = [c.x for c in taus]
-    ax.loglog(ns, [c.result["library"] for c in taus], "o-", label="tau_EC (Python package)")
+    ax.loglog(ns, [c.result["library"] for c in taus], "o-", label="tarpo.host.tau_ec")
     ax.loglog(ns, [c.result["peer"] for c in taus], "s-", label="scipy.stats.kendalltau")
     if r_row is not None and r_row["agree"]:
         ax.loglog([r_row["n"]], [r_row["library"]], "^", label="tau_EC (R package)")
@@ -654,7 +911,7 @@ def plots(cases, r_row, out_dir):
         kind, kernel = c.group.split("-")[1:]
         points = c.size.split(",")[0]
         library_label = f"kreg kernel {kernel}, {points}"
-        peer_label = ("chunked NumPy" if kind == "numpy" else "statsmodels KernelReg") + \
+        peer_label = ("in-place chunked NumPy" if kind == "numpy" else "statsmodels KernelReg") + \
             f" kernel {kernel}, {points}"
         series.setdefault(library_label, []).append((c.x, c.pairs_per_call / c.result["library"]))
         series.setdefault(peer_label, []).append((c.x, c.pairs_per_call / c.result["peer"]))
@@ -691,24 +948,33 @@ SIZES = {
     "kreg_dims": [1, 3, 8],
     "newton": [10**3, 10**4, 10**5, 10**6],
     "r_n": 10**4,
+    "tau_b": [10**6],
+    "values": [10**6],
+    "r_matrix": (10**4, 5, 1),
+    "corr_scaling": (10**5, 16),
+    "draws": 10**6,
 }
 
 SMOKE_SIZES = {
     "tau": [10**3], "rho": [100], "empirfunc": [1000], "empircop": [10],
     "joint_points": [1000], "joint_bins": [10], "kreg_points": 50,
     "kreg_statsmodels_points": 20, "kreg_dims": [1, 3], "newton": [100], "r_n": 100,
+    "tau_b": [1000], "values": [1000], "r_matrix": (200, 3, 1), "corr_scaling": (500, 3),
+    "draws": 1000,
 }
 
 
 def all_cases(sizes, rng, tarpo):
-    return (tau_cases(sizes["tau"], rng, tarpo) + rho_cases(sizes["rho"], rng, tarpo)
+    return (tau_cases(sizes["tau"], rng, tarpo) + tau_b_cases(sizes["tau_b"], rng, tarpo)
+            + rho_cases(sizes["rho"], rng, tarpo)
             + empirfunc_cases(sizes["empirfunc"], rng, tarpo)
             + empircop_cases(sizes["empircop"], rng, tarpo)
             + joint_density_cases(sizes["joint_points"], sizes["joint_bins"], rng, tarpo)
             + kreg_cases(sizes["kreg_points"], sizes["kreg_statsmodels_points"],
                          sizes["kreg_dims"], rng, tarpo)
             + inverse_deriv_cases(sizes["newton"], rng, tarpo)
-            + random_w_cases(sizes["newton"], rng, tarpo))
+            + random_w_cases(sizes["newton"], rng, tarpo)
+            + value_cases(sizes["values"], rng, tarpo))
 
 
 @contextlib.contextmanager
@@ -793,6 +1059,31 @@ def main():
                       f"{seconds_text(r_row['library']):>10} {seconds_text(r_row['peer']):>10} "
                       f"{r_row['ratio']:9.0f}x  ({r_row['pairs']} pairs)", flush=True)
 
+        matrix_row = None
+        if not args.no_r and (args.only is None or args.only in "tarpo_correlation"):
+            with tempfile.TemporaryDirectory() as work:
+                matrix_row, problem = r_kendall_matrix(*sizes["r_matrix"], rng, tarpo, args.cpu,
+                                                       work)
+            if matrix_row is None:
+                failures.append("R matrix comparison: " + problem)
+            elif not matrix_row["agree"]:
+                failures.append("R matrix comparison: the matrices disagree")
+            else:
+                print(f"{'corr (R matrix)':18} {matrix_row['n']} x {matrix_row['p']:<18} "
+                      f"{'R cor(matrix) kendall':40} {seconds_text(matrix_row['library']):>10} "
+                      f"{seconds_text(matrix_row['peer']):>10} {matrix_row['ratio']:9.0f}x",
+                      flush=True)
+
+        scaling = []
+        if args.only is None or args.only in "threads":
+            scaling = scaling_rows(sizes, rng, tarpo, 1 if args.smoke else 5)
+            for r in scaling:
+                if not r["identical"]:
+                    failures.append(f"{r['name']}: results differ between worker counts")
+                for w, seconds in r["seconds"].items():
+                    print(f"{'threads':18} {w:<24} {r['name'].replace('`', '')[:40]:40} "
+                          f"{seconds_text(seconds):>10}", flush=True)
+
         rows = None
         if args.native and not args.smoke:
             rows, problem = native_rows(Path(args.native).resolve())
@@ -813,7 +1104,9 @@ def main():
     page = out / "performance.md"
     text = page.read_text() if page.exists() else \
         (ROOT / "docs" / "performance.md").read_text()
-    text = replace_between(text, "table", table_text(cases, r_row))
+    text = replace_between(text, "table", table_text(cases, r_row, matrix_row))
+    if scaling:
+        text = replace_between(text, "scaling", scaling_text(scaling))
     text = replace_between(text, "machine", machine_text(args.cpu))
     if rows:
         text = replace_between(text, "native", native_table_text(rows))
