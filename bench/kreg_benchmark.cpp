@@ -51,8 +51,12 @@ Data& data(const benchmark::State& state) {
   return *entry;
 }
 
-// Bandwidths that give every evaluation point a nonzero weight sum here.
-double bandwidth_for(int code) { return code == 7 ? 0.05 : 0.5; }
+// Bandwidths that give every evaluation point a nonzero weight sum here: in
+// 8 coordinates a unit cube's points lie farther apart.
+double bandwidth_for(int code, int dims) {
+  if (code == 7) return 0.05;
+  return dims > 3 ? 1.0 : 0.5;
+}
 
 using Kernel = double (*)(double);
 Kernel kernel_of(int code) {
@@ -119,7 +123,7 @@ void BM_KregPlainLoop(benchmark::State& state) {
   const int code = static_cast<int>(state.range(2));
   Data& d = data(state);
   for (auto _ : state) {
-    plain_loop(d, code, bandwidth_for(code));
+    plain_loop(d, code, bandwidth_for(code, d.dims));
     benchmark::DoNotOptimize(d.estimates.data());
   }
   set_rate(state, d);
@@ -130,9 +134,9 @@ void BM_KregInlinedLoop(benchmark::State& state) {
   Data& d = data(state);
   for (auto _ : state) {
     if (code == 4) {
-      inlined_loop<tarpo::regression::epanechnikov, true>(d, bandwidth_for(code));
+      inlined_loop<tarpo::regression::epanechnikov, true>(d, bandwidth_for(code, d.dims));
     } else {
-      inlined_loop<tarpo::regression::gaussian, true>(d, bandwidth_for(code));
+      inlined_loop<tarpo::regression::gaussian, true>(d, bandwidth_for(code, d.dims));
     }
     benchmark::DoNotOptimize(d.estimates.data());
   }
@@ -146,7 +150,7 @@ void BM_KregSweep(benchmark::State& state) {
       new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
   const tarpo::regression::RegressionProblem problem{
       d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
-      d.dims,          d.points,           bandwidth_for(code), lanes.get()};
+      d.dims,          d.points,           bandwidth_for(code, d.dims), lanes.get()};
   for (auto _ : state) {
     tarpo::regression::nadaraya_watson(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());
@@ -175,7 +179,7 @@ void BM_KregSweepVariant(benchmark::State& state) {
       new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
   const tarpo::regression::RegressionProblem problem{
       d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
-      d.dims,          d.points,           bandwidth_for(code), lanes.get()};
+      d.dims,          d.points,           bandwidth_for(code, d.dims), lanes.get()};
   for (auto _ : state) {
     sweep(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());

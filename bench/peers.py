@@ -727,11 +727,8 @@ NATIVE_PAIRS = {
                                 "literal loop calling CondB6Prob"),
     "BM_KregPlainLoop": ("BM_KregSweep", "kreg", "plain in-order loop"),
 }
-# kreg at nDims 8 is left out: with the harness's bandwidth 0.5 some evaluation
-# point of its data has no design point within reach of kernels 1 to 6, and
-# the plain loop fails on the zero weight sum.
 NATIVE_FILTER = ("^BM_(InverseDerivPhiBB|GetRandomW_B6|JointDensity)|"
-                 "^BM_Kreg(PlainLoop|Sweep)/dims:[13]/|"
+                 "^BM_Kreg(PlainLoop|Sweep)/dims:[138]/|"
                  "^BM_Tau(EC|PairwiseLoop)/n:(1000|10000)$")
 
 
