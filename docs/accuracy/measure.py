@@ -587,24 +587,30 @@ def vector_bands(rng, count, neighbours):
     ]
 
 
-def vector_error(got, x, function):
-    """The error in ulp of the exact exp(x) or cos(x); below the normal range
-    the unit is the subnormal spacing 2^-1074."""
+def vector_exact(x, function):
+    """exp(x) or cos(x) at 256 bits, with the unit its error is measured in:
+    the ulp of the exact value, and below the normal range the subnormal
+    spacing 2^-1074; the unit is None where the value overflows."""
     with mp.workprec(256):
         exact = mpmath.exp(mpf(x)) if function == "exp" else mpmath.cos(mpf(x))
         if exact > DBL_MAX:
-            return "overflow" if got > 1.7e308 else math.inf
-        if not math.isfinite(got):
-            return math.inf
+            return exact, None
         if exact < DBL_MIN:
-            unit = mpf(2) ** -1074
-        else:
-            exponent = int(mpmath.floor(mpmath.log(exact, 2)))
-            if exact < mpf(2) ** exponent:
-                exponent -= 1
-            elif exact >= mpf(2) ** (exponent + 1):
-                exponent += 1
-            unit = mpf(2) ** (exponent - 52)
+            return exact, mpf(2) ** -1074
+        exponent = int(mpmath.floor(mpmath.log(exact, 2)))
+        if exact < mpf(2) ** exponent:
+            exponent -= 1
+        elif exact >= mpf(2) ** (exponent + 1):
+            exponent += 1
+        return exact, mpf(2) ** (exponent - 52)
+
+
+def vector_error(got, exact, unit):
+    if unit is None:
+        return "overflow" if got > 1.7e308 else math.inf
+    if not math.isfinite(got):
+        return math.inf
+    with mp.workprec(256):
         return float(abs(mpf(got) - exact) / unit)
 
 
@@ -615,12 +621,13 @@ def measure_vector_math(tool, rng, count, neighbours):
     for function, label, points in bands:
         text = function + " " + " ".join(x.hex() for x in points)
         out = subprocess.run([tool], input=text, capture_output=True, text=True, check=True).stdout
+        exact = [vector_exact(x, function) for x in points]
         for line in out.splitlines():
             fields = line.split()
             variant, results = fields[0], [float.fromhex(v) for v in fields[2:]]
             row = Row("%s (%s)" % (function, variant), label)
-            for x, got in zip(points, results):
-                row.add(vector_error(got, x, function), (x,))
+            for x, got, (value, unit) in zip(points, results, exact):
+                row.add(vector_error(got, value, unit), (x,))
             rows.append(row)
     # exp first, then the variants in the tool's order, each with its bands
     variants = list(dict.fromkeys(r.routine.split()[1] for r in rows))
