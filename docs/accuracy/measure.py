@@ -695,7 +695,7 @@ def measure_nested_draws(api, rng, trials):
     draws = api["tarpo_nested_gumbel_draws"]
     for band in API_TARGET_BANDS:
         for outer, inner in API_NESTINGS:
-            row = DrawRow("outer %g, inner %g" % (outer, inner), band)
+            row = DrawRow("(%g, %g)" % (outer, inner), band)
             if band == "uniform":
                 targets = [rng.uniform(0.0, 1.0) for _ in range(trials)]
             else:
@@ -914,7 +914,8 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
     put("")
     put("`tarpo_nested_gumbel_draws` (include/tarpo_api.h), one call of %d draws per nesting and "
         "band, u and v uniform in [0.02, 0.98], against the root w* of the exact conditional "
-        "distribution (mpmath `findroot` at 200 bits from the drawn w). Its header promises "
+        "distribution (mpmath `findroot` at 200 bits from the drawn w), so that the error "
+        "includes the evaluation's own rounding. Its header promises "
         "|w - w*| <= 1e-12, or, where the distribution is so flat at the root that rounding in "
         "its evaluation moves the root by more (targets within about 1e-8 of 1), "
         "|P(W <= w | u, v) - target| <= 1e-14. The error is in units of 1e-12; *By residual* "
