@@ -7,14 +7,21 @@ working precision of 256 bits plus whatever the argument's distance from 0 or
 1 can cancel, so the reference is exact to far beyond a double.  Errors are in
 units in the last place of the exact value.  The solvers' roots are compared
 with mpmath's findroot on the same closed forms, in units of the step
-tolerance.
+tolerance.  The vector exponential and cosine of the kreg sweep, internal to
+the library, are computed by the tool vector_math_dump (built from
+docs/accuracy/vector_math_dump.cpp with the tests) for every instruction set
+the processor runs.  The workload API's nested Gumbel draws are compared with
+findroot in units of their header's tolerances, and its array value routines
+with the scalar ones bit for bit.
 
     /usr/bin/python3 docs/accuracy/measure.py            # writes docs/accuracy.md
     /usr/bin/python3 docs/accuracy/measure.py --reference tests/unit/archimedean/accuracy_reference.inc
 
-The library is TARPO_LIBRARY, else build/libTarpo.so.  The inputs come from a
-fixed seed, so a run on an unchanged library reproduces the table.  The exit
-status is 1 when a routine exceeds its bound somewhere.
+The library is TARPO_LIBRARY, else build/libTarpo.so; the tool is
+TARPO_VECTOR_MATH_DUMP, else docs/accuracy/vector_math_dump in the library's
+build tree.  The inputs come from fixed seeds, so a run on an unchanged
+library reproduces the table.  The exit status is 1 when a routine exceeds
+its bound somewhere (for the array routines: when one value differs).
 """
 
 import argparse
@@ -22,6 +29,8 @@ import ctypes
 import math
 import os
 import random
+import struct
+import subprocess
 import sys
 
 import mpmath
@@ -535,6 +544,259 @@ def measure_draws(lib, rng, trials, step_tol=1e-12, residual_tol=1e-300):
     return rows
 
 
+# ---- The vector exp and cos of the kreg sweep ----------------------------------------
+
+PIO2_BELOW = float.fromhex("0x1.921fb54442d18p0")  # the double just below pi/2
+VECTOR_BOUND = 2  # the bound of tests/unit/simd/vector_math_test.cpp
+
+
+def around(edges, neighbours, low, high):
+    """Every double within `neighbours` steps of each edge, inside [low, high]."""
+    points = []
+    for edge in edges:
+        below = above = edge
+        points.append(edge)
+        for _ in range(neighbours):
+            if below > low:
+                below = math.nextafter(below, low)
+                points.append(below)
+            if above < high:
+                above = math.nextafter(above, high)
+                points.append(above)
+    return points
+
+
+def vector_bands(rng, count, neighbours):
+    """The bands of the unit test, (function, label, arguments)."""
+    def uniform(low, high):
+        return [rng.uniform(low, high) for _ in range(count)]
+    grid = [KERNEL2_FACTOR * (i / count) for i in range(1, count)]
+    edges = around([0.0, float.fromhex("0x1.921fb54442d18p-1"),
+                    KERNEL2_FACTOR * math.nextafter(1.0, 0.0), KERNEL2_FACTOR, PIO2_BELOW],
+                   neighbours, 0.0, PIO2_BELOW) + [5e-324]
+    return [
+        ("exp", "x in [-750, 712]", uniform(-750.0, 712.0)),
+        ("exp", "x in [-2, 2]", uniform(-2.0, 2.0)),
+        ("exp", "subnormal results, x in [-745.2, -708.4]", uniform(-745.2, -708.4)),
+        ("exp", "x in [700, 709.78]", uniform(700.0, 709.78)),
+        ("exp", "within %d doubles of -746, -745.13, -708.39, 0, 709.78, 710" % neighbours,
+         around([-746.0, -745.13, -708.39, 0.0, 709.78, 710.0], neighbours, -800.0, 800.0)),
+        ("cos", "x in [0, pi/2)", uniform(0.0, PIO2_BELOW)),
+        ("cos", "kernel 2's products 1.570796325 x, x on a grid of (0, 1)", grid),
+        ("cos", "within %d doubles of 0, pi/4, kernel 2's edge and pi/2" % neighbours, edges),
+    ]
+
+
+def vector_exact(x, function):
+    """exp(x) or cos(x) at 256 bits, with the unit its error is measured in:
+    the ulp of the exact value, and below the normal range the subnormal
+    spacing 2^-1074; the unit is None where the value overflows."""
+    with mp.workprec(256):
+        exact = mpmath.exp(mpf(x)) if function == "exp" else mpmath.cos(mpf(x))
+        if exact > DBL_MAX:
+            return exact, None
+        if exact < DBL_MIN:
+            return exact, mpf(2) ** -1074
+        exponent = int(mpmath.floor(mpmath.log(exact, 2)))
+        if exact < mpf(2) ** exponent:
+            exponent -= 1
+        elif exact >= mpf(2) ** (exponent + 1):
+            exponent += 1
+        return exact, mpf(2) ** (exponent - 52)
+
+
+def vector_error(got, exact, unit):
+    if unit is None:
+        return "overflow" if got > 1.7e308 else math.inf
+    if not math.isfinite(got):
+        return math.inf
+    with mp.workprec(256):
+        return float(abs(mpf(got) - exact) / unit)
+
+
+def measure_vector_math(tool, rng, count, neighbours):
+    """Runs the tool once on every band's arguments; a row per variant and band."""
+    bands = vector_bands(rng, count, neighbours)
+    rows = []
+    for function, label, points in bands:
+        text = function + " " + " ".join(x.hex() for x in points)
+        out = subprocess.run([tool], input=text, capture_output=True, text=True, check=True).stdout
+        exact = [vector_exact(x, function) for x in points]
+        for line in out.splitlines():
+            fields = line.split()
+            variant, results = fields[0], [float.fromhex(v) for v in fields[2:]]
+            row = Row("%s (%s)" % (function, variant), label)
+            for x, got, (value, unit) in zip(points, results, exact):
+                row.add(vector_error(got, value, unit), (x,))
+            rows.append(row)
+    # exp first, then the variants in the tool's order, each with its bands
+    variants = list(dict.fromkeys(r.routine.split()[1] for r in rows))
+    order = {label: k for k, (_, label, _) in enumerate(bands)}
+    rows.sort(key=lambda r: (r.routine.split()[0] != "exp", variants.index(r.routine.split()[1]),
+                             order[r.band]))
+    return rows
+
+
+# ---- The always-converging nested Gumbel solver ------------------------------------
+
+API_STEP = 1e-12  # |w - w*| the header promises
+API_RESIDUAL = 1e-14  # |P(W <= w | u, v) - target> where the distribution is flat
+API_NESTINGS = [(1.5, 3), (2, 6), (1.1, 10), (5, 20)]
+API_TARGET_BANDS = {
+    "uniform": "targets in (0, 1)",
+    "near 1": "1 - target in [1e-12, 1e-6]",
+}
+
+
+def load_api(path):
+    lib = ctypes.CDLL(path)
+    d, i64 = ctypes.c_double, ctypes.c_int64
+    pd = ctypes.POINTER(ctypes.c_double)
+    functions = {
+        "tarpo_nested_gumbel_draws": ([i64, pd, pd, pd, d, d, pd, ctypes.POINTER(ctypes.c_int32),
+                                       ctypes.c_void_p]),
+        "tarpo_generator_values": [ctypes.c_int, i64, pd, d, d, pd, ctypes.c_void_p],
+        "tarpo_kernel_values": [ctypes.c_int, i64, pd, pd, ctypes.c_void_p],
+        "tarpo_cond_b6_prob_values": [i64, pd, pd, pd, d, d, pd, pd, ctypes.c_void_p],
+    }
+    api = {}
+    for name, argtypes in functions.items():
+        f = getattr(lib, name)
+        f.argtypes, f.restype = argtypes, ctypes.c_int
+        api[name] = f
+    return api
+
+
+class DrawRow(Row):
+    def __init__(self, routine, band):
+        super().__init__(routine, band)
+        self.by_residual = 0  # draws off by more than API_STEP whose residual holds
+        self.residual_peak = 0.0  # of those, in API_RESIDUAL
+        self.broken = 0  # draws that meet neither rule
+        self.evaluations = 0
+
+
+def exact_root(u, v, w, target, outer, inner):
+    """The root of the exact conditional distribution next to w, by the secant
+    method from w and a neighbour, polished at 200 bits."""
+    with mp.workprec(200):
+        def equation(x):
+            return mpmath.re(exact_cond_b6(u, v, x, outer, inner)[0]) - mpf(target)
+        start = mpf(w)
+        other = start * (1 - mpf(2) ** -40) if w > 0.5 else start * (1 + mpf(2) ** -40)
+        root = mpmath.findroot(equation, (start, other), tol=mpf(2) ** -180, verify=False)
+        if not 0 < root < 1 or abs(equation(root)) > mpf(2) ** -150:
+            raise RuntimeError("findroot did not settle at %r, %r, %r" % (target, u, v))
+        return root
+
+
+def measure_nested_draws(api, rng, trials):
+    rows = []
+    draws = api["tarpo_nested_gumbel_draws"]
+    for band in API_TARGET_BANDS:
+        for outer, inner in API_NESTINGS:
+            row = DrawRow("(%g, %g)" % (outer, inner), band)
+            if band == "uniform":
+                targets = [rng.uniform(0.0, 1.0) for _ in range(trials)]
+            else:
+                targets = [1 - log_uniform(rng, 1e-12, 1e-6) for _ in range(trials)]
+            u = [rng.uniform(0.02, 0.98) for _ in range(trials)]
+            v = [rng.uniform(0.02, 0.98) for _ in range(trials)]
+            w = as_pointer([0.0] * trials)
+            evaluations = (ctypes.c_int32 * trials)()
+            status = draws(trials, as_pointer(targets), as_pointer(u), as_pointer(v), outer, inner,
+                           w, evaluations, None)
+            if status != 0:
+                raise RuntimeError("tarpo_nested_gumbel_draws returned %d" % status)
+            for i in range(trials):
+                row.evaluations = max(row.evaluations, evaluations[i])
+                if targets[i] == 0.0:
+                    continue  # exactly 0 by its data rule
+                root = exact_root(u[i], v[i], w[i], targets[i], outer, inner)
+                error = float(abs(mpf(w[i]) - root) / mpf(API_STEP))
+                row.add(error, (targets[i], u[i], v[i]))
+                if error > 1:
+                    with mp.workprec(200):
+                        residual = float(abs(exact_cond_b6(u[i], v[i], w[i], outer, inner)[0]
+                                             - mpf(targets[i])) / mpf(API_RESIDUAL))
+                    if residual <= 1:
+                        row.by_residual += 1
+                        row.residual_peak = max(row.residual_peak, residual)
+                    else:
+                        row.broken += 1
+            rows.append(row)
+    return rows
+
+
+# ---- The array value routines against the scalar ones ------------------------------
+
+
+def bits(x):
+    return struct.pack("<d", x)
+
+
+SPECIAL_ARGUMENTS = [0.0, -0.0, 1.0, 0.5, 1e-300, 1 - 2.0 ** -53, -0.5, 1.5, 2.0, -3.0, math.inf,
+                     -math.inf, math.nan]
+
+
+class SameRow:
+    def __init__(self, routine, scalar):
+        self.routine, self.scalar = routine, scalar
+        self.trials = self.identical = 0
+        self.first_difference = None
+
+    def add(self, a, b, inputs):
+        self.trials += 1
+        if bits(a) == bits(b):
+            self.identical += 1
+        elif self.first_difference is None:
+            self.first_difference = inputs
+
+
+def measure_array_values(lib, api, rng, trials):
+    generator = SameRow("tarpo_generator_values", "the 14 generator functions")
+    for code, (routine, family) in enumerate(GENERATOR_ROUTINES):
+        scalar = lib[routine]
+        two = family == "Gumbel"
+        for delta, theta in FAMILIES[family][1]:
+            t = list(SPECIAL_ARGUMENTS)
+            for band in ("interior", "near 0", "deep 0", "near 1"):
+                t += t_band(rng, band, trials)
+            out = as_pointer([0.0] * len(t))
+            if api["tarpo_generator_values"](code, len(t), as_pointer(t), delta, theta, out,
+                                             None) != 0:
+                raise RuntimeError("tarpo_generator_values failed")
+            for i, x in enumerate(t):
+                expected = scalar(x, delta) if two else scalar(x, delta, theta)
+                generator.add(out[i], expected, (routine, x, delta, theta))
+    kernel = SameRow("tarpo_kernel_values", "kernel1 to kernel7")
+    for number in range(1, 8):
+        scalar = lib["kernel%d" % number]
+        x = list(SPECIAL_ARGUMENTS) + [rng.uniform(-2.0, 2.0) for _ in range(8 * trials)]
+        x += [rng.uniform(-1500.0, 1500.0) for _ in range(trials)]
+        out = as_pointer([0.0] * len(x))
+        if api["tarpo_kernel_values"](number, len(x), as_pointer(x), out, None) != 0:
+            raise RuntimeError("tarpo_kernel_values failed")
+        for i, a in enumerate(x):
+            kernel.add(out[i], scalar(a), ("kernel%d" % number, a))
+    cond = SameRow("tarpo_cond_b6_prob_values", "CondB6Prob, both outputs")
+    for outer, inner in NESTINGS + API_NESTINGS:
+        points = [w_point(rng, band) for band in W_BANDS for _ in range(trials)]
+        points += [(0.5, 0.5, s) for s in SPECIAL_ARGUMENTS] + [(s, 0.3, 0.7) for s in
+                                                                SPECIAL_ARGUMENTS]
+        u, v, w = ([p[k] for p in points] for k in range(3))
+        prob, deriv = as_pointer([0.0] * len(points)), as_pointer([0.0] * len(points))
+        if api["tarpo_cond_b6_prob_values"](len(points), as_pointer(u), as_pointer(v),
+                                            as_pointer(w), outer, inner, prob, deriv, None) != 0:
+            raise RuntimeError("tarpo_cond_b6_prob_values failed")
+        for i in range(len(points)):
+            p, d = ctypes.c_double(), ctypes.c_double()
+            lib["CondB6Prob"](u[i], v[i], w[i], outer, inner, ctypes.byref(p), ctypes.byref(d))
+            cond.add(prob[i], p.value, (u[i], v[i], w[i], outer, inner))
+            cond.add(deriv[i], d.value, (u[i], v[i], w[i], outer, inner))
+    return [generator, kernel, cond]
+
+
 # ---- Output ---------------------------------------------------------------------------
 
 
@@ -557,8 +819,8 @@ def excluded_text(row):
     return ", ".join(parts)
 
 
-def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, draw_rows, library,
-                trials):
+def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, draw_rows,
+                nested_rows, vector_rows, same_rows, library, trials, vector_count):
     lines = []
     put = lines.append
     put("# Accuracy of the value routines")
@@ -603,7 +865,8 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
         "cosine is about 1.8e-9 and its slope about 1.57, so the product's own rounding "
         "(up to 1.1e-16) moves it by up to 6e-8 of its value. That is the conditioning of "
         "cos(1.570796325 x) on its argument, shared with the sweep of kreg, not an error of "
-        "the cosine. The vector exponential and cosine of the sweep are not measured here.")
+        "the cosine. The vector exponential and cosine of kreg's sweep have their own section "
+        "below.")
     put("")
     put("| Routine | Band | Trials | Peak ulp | RMS ulp | Bound | Excluded | Worst input (x) |")
     put("|---|---|---:|---:|---:|---:|---|---|")
@@ -647,6 +910,65 @@ def write_table(path, generator_rows, kernel_rows, cond_rows, inversion_rows, dr
             row.routine, row.band, row.trials + row.unsolved, fmt(row.peak), fmt(row.rms), codes,
             row.unsolved, worst_text(row)))
     put("")
+    put("### The workload API's nested Gumbel draws")
+    put("")
+    put("`tarpo_nested_gumbel_draws` (include/tarpo_api.h), one call of %d draws per nesting and "
+        "band, u and v uniform in [0.02, 0.98], against the root w* of the exact conditional "
+        "distribution (mpmath `findroot` at 200 bits from the drawn w), so that the error "
+        "includes the evaluation's own rounding. Its header promises "
+        "|w - w*| <= 1e-12, or, where the distribution is so flat at the root that rounding in "
+        "its evaluation moves the root by more (targets within about 1e-8 of 1), "
+        "|P(W <= w | u, v) - target| <= 1e-14. The error is in units of 1e-12; *By residual* "
+        "counts the draws beyond it that meet the second rule, with their peak residual in "
+        "units of 1e-14 (measured on the exact distribution); *Broken* those that meet "
+        "neither. Evaluations: the most any draw took (at most 200)." %
+        (nested_rows[0].trials if nested_rows else 0))
+    put("")
+    put("| (outer, inner) | Targets | Trials | Peak (1e-12) | RMS (1e-12) | By residual | "
+        "Peak residual (1e-14) | Broken | Evaluations | Worst input (target, u, v) |")
+    put("|---|---|---:|---:|---:|---:|---:|---:|---:|---|")
+    for row in nested_rows:
+        put("| %s | %s | %d | %s | %s | %d | %s | %d | %d | %s |" % (
+            row.routine, API_TARGET_BANDS[row.band], row.trials, fmt(row.peak), fmt(row.rms),
+            row.by_residual, fmt(row.residual_peak), row.broken, row.evaluations,
+            worst_text(row)))
+    put("")
+    put("## Vector exponential and cosine of the kreg sweep")
+    put("")
+    put("The exponential and the quarter-circle cosine of src/simd, for every instruction set "
+        "this processor runs and each multiply-add policy (plain: separate multiply and add; "
+        "fused: fused multiply-adds), through the tool docs/accuracy/vector_math_dump, against "
+        "mpmath at 256 bits. The bands are those of tests/unit/simd/vector_math_test.cpp, "
+        "which checks the same bound on 2^20 arguments per band against long double; here "
+        "%d arguments per uniform band. Below the normal range (exp of x below -708.4) the "
+        "unit is the spacing of subnormal doubles, 2^-1074, so a subnormal result is measured "
+        "in its own last place; exp of x beyond log(DBL_MAX) = 709.78 is excluded as overflow "
+        "when the result is infinite." % vector_count)
+    put("")
+    put("| Function (variant) | Band | Trials | Peak ulp | RMS ulp | Bound | Excluded | "
+        "Worst input (x) |")
+    put("|---|---|---:|---:|---:|---:|---|---|")
+    for row in vector_rows:
+        put("| `%s` | %s | %d | %s | %s | %d | %s | %s |" % (
+            row.routine, row.band, row.trials, fmt(row.peak), fmt(row.rms), VECTOR_BOUND,
+            excluded_text(row), worst_text(row)))
+    put("")
+    put("## Array value routines of the workload API")
+    put("")
+    put("Each array routine of include/tarpo_api.h against its scalar value routine, bit for "
+        "bit (NaN payloads included), on the arguments of the bands above, the special values "
+        "(0, -0, 1, 1 - 2^-53, 1e-300, values outside (0, 1), infinities, NaN) and, for the "
+        "kernels, x in [-2, 2] and [-1500, 1500]; generator functions over every family's "
+        "parameter sets, CondB6Prob over the nestings of both sections above. The header "
+        "promises every value bit-identical.")
+    put("")
+    put("| Routine | Against | Trials | Bit-identical | First difference |")
+    put("|---|---|---:|---:|---|")
+    for row in same_rows:
+        put("| `%s` | %s | %d | %d | %s |" % (
+            row.routine, row.scalar, row.trials, row.identical,
+            ", ".join(repr(a) for a in row.first_difference) if row.first_difference else ""))
+    put("")
     with open(path, "w") as out:
         out.write("\n".join(lines))
 
@@ -682,8 +1004,16 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "accuracy.md"))
     parser.add_argument("--reference", help="also write the reference points of the table test")
     parser.add_argument("--trials", type=int, default=40, help="per parameter set and band")
+    parser.add_argument("--vector-math-dump", help="the tool of vector_math_dump.cpp (default: "
+                        "TARPO_VECTOR_MATH_DUMP, else docs/accuracy/vector_math_dump beside "
+                        "the library)")
     args = parser.parse_args()
+    tool = args.vector_math_dump or os.environ.get("TARPO_VECTOR_MATH_DUMP") or os.path.join(
+        os.path.dirname(os.path.abspath(args.library)), "docs", "accuracy", "vector_math_dump")
+    if not os.access(tool, os.X_OK):
+        sys.exit("no %s: build the target vector_math_dump (a tree with the tests)" % tool)
     lib = load_library(args.library)
+    api = load_api(args.library)
     reference = [] if args.reference else None
     rng = random.Random(20261221)
     generator_rows = measure_generators(lib, rng, args.trials, reference)
@@ -691,8 +1021,15 @@ def main():
     cond_rows = measure_cond_b6(lib, rng, args.trials, reference)
     inversion_rows = measure_inversion(lib, rng, max(4, args.trials // 4))
     draw_rows = measure_draws(lib, rng, max(8, args.trials // 2))
+    # Seeds of their own, so that the rows above do not move with these.
+    nested_rows = measure_nested_draws(api, random.Random(20261222), 5 * args.trials)
+    vector_count = 100 * args.trials
+    vector_rows = measure_vector_math(tool, random.Random(20261223), vector_count,
+                                      5 * args.trials)
+    same_rows = measure_array_values(lib, api, random.Random(20261224), args.trials)
     write_table(args.out, generator_rows, kernel_rows, cond_rows, inversion_rows, draw_rows,
-                os.path.abspath(args.library), args.trials)
+                nested_rows, vector_rows, same_rows, os.path.abspath(args.library), args.trials,
+                vector_count)
     if args.reference:
         write_reference(args.reference, reference)
     bounded = [r for r in generator_rows + kernel_rows + cond_rows if r.routine in BOUNDS]
@@ -700,6 +1037,22 @@ def main():
     for r in broken:
         print("%s, %s: %.3g ulp above the bound %g at %s" % (
             r.routine, r.band, r.peak, BOUNDS[r.routine], worst_text(r)), file=sys.stderr)
+    for r in vector_rows:
+        if r.peak > VECTOR_BOUND:
+            broken.append(r)
+            print("%s, %s: %.3g ulp above the bound %d at %s" % (
+                r.routine, r.band, r.peak, VECTOR_BOUND, worst_text(r)), file=sys.stderr)
+    for r in nested_rows:
+        if r.broken:
+            broken.append(r)
+            print("tarpo_nested_gumbel_draws, %s, %s: %d draws beyond both of its rules" % (
+                r.routine, r.band, r.broken), file=sys.stderr)
+    for r in same_rows:
+        if r.identical != r.trials:
+            broken.append(r)
+            print("%s: %d of %d values differ from the scalar routine, first at %r" % (
+                r.routine, r.trials - r.identical, r.trials, r.first_difference),
+                file=sys.stderr)
     worst = max(bounded, key=lambda r: r.peak / max(BOUNDS[r.routine], 0.5))
     print("wrote %s; largest error %.3g ulp (%s, %s)" % (args.out, worst.peak, worst.routine,
                                                         worst.band))
