@@ -26,7 +26,7 @@ demo: build
 BENCH_CORE ?= $(shell taskset -pc $$$$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
 # Measures every value routine against mpmath and rewrites docs/accuracy.md.
 accuracy: build
-	TARPO_LIBRARY=$(BUILD)/libTarpo.so /usr/bin/python3 docs/accuracy/measure.py
+	TARPO_LIBRARY=$(abspath $(BUILD))/libTarpo.so /usr/bin/python3 docs/accuracy/measure.py
 
 bench: build
 	taskset -c $(BENCH_CORE) $(BUILD)/bench/tarpo_benchmarks

@@ -27,6 +27,7 @@ its bound somewhere (for the array routines: when one value differs).
 import argparse
 import ctypes
 import math
+import importlib.util
 import os
 import random
 import struct
@@ -42,21 +43,21 @@ DBL_MIN = sys.float_info.min  # smallest normal
 
 # ---- The library -------------------------------------------------------------
 
-SYMBOLS = {
-    "PhiPrimeBB1": "_Z11PhiPrimeBB1ddd", "PhiPrimePrimeBB1": "_Z16PhiPrimePrimeBB1ddd",
-    "PhiPrimeBB2": "_Z11PhiPrimeBB2ddd", "PhiPrimePrimeBB2": "_Z16PhiPrimePrimeBB2ddd",
-    "PhiPrimeBB3": "_Z11PhiPrimeBB3ddd", "PhiPrimePrimeBB3": "_Z16PhiPrimePrimeBB3ddd",
-    "PhiPrimeBB6": "_Z11PhiPrimeBB6ddd", "PhiPrimePrimeBB6": "_Z16PhiPrimePrimeBB6ddd",
-    "PhiPrimeBB7": "_Z11PhiPrimeBB7ddd", "PhiPrimePrimeBB7": "_Z16PhiPrimePrimeBB7ddd",
-    "PhiPrimeGumbel": "_Z14PhiPrimeGumbeldd", "PhiPrimePrimeGumbel": "_Z19PhiPrimePrimeGumbeldd",
-    "KCGumbel": "_Z8KCGumbeldd", "PrimeKCGumbel": "_Z13PrimeKCGumbeldd",
-    "kernel1": "_Z7kernel1d", "kernel2": "_Z7kernel2d", "kernel3": "_Z7kernel3d",
-    "kernel4": "_Z7kernel4d", "kernel5": "_Z7kernel5d", "kernel6": "_Z7kernel6d",
-    "kernel7": "_Z7kernel7d",
-    "CondB6Prob": "_Z10CondB6ProbdddddPdS_",
-    "getRandomW_B6": "_Z13getRandomW_B6PdPiS_S_S_S_S_S_S_S0_S0_",
-    "inverseDerivPhiBB": "inverseDerivPhiBB",
-}
+def _routine_symbols():
+    """The exported symbols, from the table the build generates for Python."""
+    spec = importlib.util.spec_from_file_location(
+        "tarpo_symbols", os.path.join(ROOT, "python", "tarpo", "_symbols.py"))
+    table = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(table)
+    return table.ROUTINE_SYMBOLS
+
+
+MEASURED = ["PhiPrimeBB1", "PhiPrimePrimeBB1", "PhiPrimeBB2", "PhiPrimePrimeBB2",
+            "PhiPrimeBB3", "PhiPrimePrimeBB3", "PhiPrimeBB6", "PhiPrimePrimeBB6",
+            "PhiPrimeBB7", "PhiPrimePrimeBB7", "PhiPrimeGumbel", "PhiPrimePrimeGumbel",
+            "KCGumbel", "PrimeKCGumbel", "kernel1", "kernel2", "kernel3", "kernel4",
+            "kernel5", "kernel6", "kernel7", "CondB6Prob", "getRandomW_B6", "inverseDerivPhiBB"]
+SYMBOLS = {name: _routine_symbols()[name] for name in MEASURED}
 
 
 def load_library(path):
