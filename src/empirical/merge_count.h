@@ -87,20 +87,22 @@ std::int64_t merge_counting(const T* src, T* dst, std::size_t lo, std::size_t mi
 }
 
 // Increasing pairs of values[0, n), which it sorts ascending, merging through
-// buffer[0, n); `poll(elements)` is told of the work done after every block or
-// merge.  Returns the count; `sorted` is left at the array holding the result.
+// buffer[0, n) from blocks of `block` counted and sorted directly;
+// `poll(elements)` is told of the work done after every block or merge.
+// Returns the count; `sorted` is left at the array holding the result.
 template <class T, class Poll>
-std::int64_t increasing_pairs_merged(T* values, T* buffer, std::size_t n, T*& sorted, Poll&& poll) {
+std::int64_t increasing_pairs_merged(T* values, T* buffer, std::size_t n, std::size_t block,
+                                     T*& sorted, Poll&& poll) {
   T* src = values;
   T* dst = buffer;
   std::int64_t count = 0;
-  for (std::size_t lo = 0; lo < n; lo += kMergeBlock) {
-    const std::size_t hi = std::min(lo + kMergeBlock, n);
+  for (std::size_t lo = 0; lo < n; lo += block) {
+    const std::size_t hi = std::min(lo + block, n);
     count += increasing_pairs_direct(src, lo, hi);
     std::sort(src + lo, src + hi);
     poll(hi - lo);
   }
-  for (std::size_t width = kMergeBlock; width < n; width *= 2) {
+  for (std::size_t width = block; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
       const std::size_t mid = std::min(lo + width, n);
       const std::size_t hi = std::min(lo + 2 * width, n);

@@ -21,7 +21,7 @@ constexpr int kPairwiseLimit = 64;
 std::int64_t increasing_pairs_sorted(const int* ranks, std::size_t n, int* buffer) {
   std::copy(ranks, ranks + n, buffer);
   int* sorted = nullptr;
-  return increasing_pairs_merged(buffer, buffer + n, n, sorted, [](std::size_t) {});
+  return increasing_pairs_merged(buffer, buffer + n, n, kMergeBlock, sorted, [](std::size_t) {});
 }
 
 // Pairs (left element, right element) of the sorted runs v[lo, mid) and

@@ -14,6 +14,11 @@ namespace tarpo::empirical {
 namespace {
 
 constexpr std::int64_t kPollEvery = 1 << 16;
+// Blocks of order keys counted directly before merging: the direct count is
+// quadratic and, on 64-bit keys, scalar.
+constexpr std::size_t kKeyBlock = 8;
+// How far ahead the gather of y in x order asks for its rows.
+constexpr std::size_t kPrefetch = 16;
 
 // An unsigned key in the order of the doubles: negative values have every bit
 // flipped, the others only the sign bit.  Zero of either sign maps to one key.
@@ -26,8 +31,8 @@ std::uint64_t order_key(double x) {
 
 std::int64_t pairs_of(std::int64_t t) { return t % 2 == 0 ? t / 2 * (t - 1) : (t - 1) / 2 * t; }
 
-constexpr int kBits = 11;
-constexpr int kPasses = 6;
+constexpr int kBits = 8;
+constexpr int kPasses = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kBits;
 using Digit_counts = std::array<std::array<std::uint32_t, kBuckets>, kPasses>;
 
@@ -35,13 +40,26 @@ void count_digits(std::uint64_t key, Digit_counts& counts) {
   for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
 }
 
-// Stable least-significant-digit radix sort of (key, row) by key, 11 bits a
-// pass (2048 buckets: six passes, with the counts in cache), from the digit counts
+// One pass of the radix sort over elements [begin, end): each goes to the next
+// place of its digit's bucket.
+void scatter(const std::uint64_t* __restrict keys, const std::uint32_t* __restrict rows,
+             std::uint64_t* __restrict to_keys, std::uint32_t* __restrict to_rows,
+             std::uint32_t* __restrict place, int shift, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint64_t k = keys[i];
+    const std::uint32_t to = place[(k >> shift) & (kBuckets - 1)]++;
+    to_keys[to] = k;
+    to_rows[to] = rows[i];
+  }
+}
+
+// Stable least-significant-digit radix sort of (key, row) by key, 8 bits a
+// pass (256 buckets keep the scattered writes in cache), from the digit counts
 // of the keys; a pass in which every key has the same digit is skipped.
-void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& rows,
-                 Digit_counts& counts, const Poll& poll) {
-  const std::size_t n = keys.size();
-  std::vector<std::uint64_t> other_keys(n);
+// `keys` and `other_keys` hold n keys each; the sorted keys end in `keys`.
+void sort_by_key(std::unique_ptr<std::uint64_t[]>& keys,
+                 std::unique_ptr<std::uint64_t[]>& other_keys, std::vector<std::uint32_t>& rows,
+                 std::size_t n, Digit_counts& counts, const Poll& poll) {
   std::vector<std::uint32_t> other_rows(n);
   for (int p = 0; p < kPasses; ++p) {
     auto& c = counts[p];
@@ -53,12 +71,10 @@ void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& r
       bucket = place;
       place += count;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t k = keys[i];
-      const std::uint32_t to = c[(k >> (p * kBits)) & (kBuckets - 1)]++;
-      other_keys[to] = k;
-      other_rows[to] = rows[i];
-      if ((i + 1) % kPollEvery == 0) poll();
+    for (std::size_t begin = 0; begin < n; begin += kPollEvery) {
+      scatter(keys.get(), rows.data(), other_keys.get(), other_rows.data(), c.data(), p * kBits,
+              begin, std::min(n, begin + kPollEvery));
+      poll();
     }
     keys.swap(other_keys);
     rows.swap(other_rows);
@@ -91,7 +107,9 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
   }
   if (detail == Ranking::nan_only) return;
   const auto count = static_cast<std::size_t>(n);
-  std::vector<std::uint64_t> keys(count);
+  // Left uninitialised: every element is written before it is read.
+  std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);
+  std::unique_ptr<std::uint64_t[]> other_keys(new std::uint64_t[count]);
   column.order.resize(count);
   auto counts = std::make_unique<Digit_counts>();
   for (auto& c : *counts) c.fill(0);
@@ -101,7 +119,7 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
     column.order[i] = static_cast<std::uint32_t>(i);
     if ((i + 1) % kPollEvery == 0) poll();
   }
-  if (n > 0) sort_by_key(keys, column.order, *counts, poll);
+  if (n > 0) sort_by_key(keys, other_keys, column.order, count, *counts, poll);
   const bool dense = detail == Ranking::dense;
   if (dense) column.rank.resize(count);
   column.group_start.clear();
@@ -129,8 +147,10 @@ Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int6
   scratch.values.resize(count);
   scratch.buffer.resize(count);
   std::uint64_t* const values = scratch.values.data();
+  const std::uint32_t* const order = x.order.data();
   for (std::size_t k = 0; k < count; ++k) {
-    values[k] = ~order_key(y[x.order[k]]);
+    if (k + kPrefetch < count) __builtin_prefetch(y + order[k + kPrefetch]);
+    values[k] = ~order_key(y[order[k]]);
     if ((k + 1) % kPollEvery == 0) poll();
   }
   // Within each group of tied x, y ascending (complements descending): such
@@ -158,8 +178,8 @@ Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int6
   }
   std::uint64_t* sorted = nullptr;
   since_poll = 0;
-  counts.exchanges = increasing_pairs_merged(values, scratch.buffer.data(), count, sorted,
-                                             [&](std::size_t elements) {
+  counts.exchanges = increasing_pairs_merged(values, scratch.buffer.data(), count, kKeyBlock,
+                                             sorted, [&](std::size_t elements) {
                                                since_poll += static_cast<std::int64_t>(elements);
                                                if (since_poll >= kPollEvery) {
                                                  poll();
