@@ -27,12 +27,14 @@ struct Pair {
   }
 };
 
+// On the caller's thread only: the peer it is set against (scipy.stats) uses one.
 void correlation(benchmark::State& state, int method) {
   const auto n = static_cast<std::int64_t>(state.range(0));
   const Pair data(static_cast<std::size_t>(n));
+  const tarpo_run_options options = on_threads(1);
   double r = 0;
   for (auto _ : state) {
-    tarpo_correlation(method, n, data.x.data(), data.y.data(), &r, nullptr);
+    tarpo_correlation(method, n, data.x.data(), data.y.data(), &r, &options);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations() * n);

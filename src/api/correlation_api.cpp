@@ -31,11 +31,12 @@ void check_rows(const char* routine, std::int64_t n) {
   if (n > kMaxRows) invalid(routine, "n", "must be at most 4294967295");
 }
 
-double coefficient(int method, const Ranked_column& x, const Ranked_column& y, std::int64_t n,
-                   empirical::Pair_scratch& scratch, const empirical::Poll& poll) {
+double coefficient(int method, const Ranked_column& x, const Ranked_column& y,
+                   const double* y_values, std::int64_t n, empirical::Pair_scratch& scratch,
+                   const empirical::Poll& poll) {
   if (x.has_nan || y.has_nan) return std::numeric_limits<double>::quiet_NaN();
   if (method == TARPO_SPEARMAN_RHO) return empirical::spearman_rho(x, y, n, poll);
-  return empirical::kendall_tau(empirical::kendall_counts(x, y, n, scratch, poll),
+  return empirical::kendall_tau(empirical::kendall_counts(x, y_values, n, scratch, poll),
                                 method == TARPO_KENDALL_TAU_A);
 }
 
@@ -46,10 +47,16 @@ void correlations(const Run_settings& settings, int method, std::int64_t n,
   const auto p = static_cast<std::int64_t>(columns.size());
   const auto pairs = static_cast<std::int64_t>(first.size());
   std::vector<Ranked_column> ranked(columns.size());
+  // Kendall's tau sorts only its first variable.
+  std::vector<empirical::Ranking> detail(columns.size(), empirical::Ranking::dense);
+  if (method != TARPO_SPEARMAN_RHO) {
+    for (auto& d : detail) d = empirical::Ranking::nan_only;
+    for (const std::int64_t c : first) detail[c] = empirical::Ranking::order;
+  }
   Run_settings ranking = settings;
   ranking.progress_span = static_cast<double>(p) / static_cast<double>(p + pairs);
   auto rank = [&](std::int64_t c, Checkpoint& checkpoint) {
-    empirical::rank_column(columns[c], n, ranked[c], poll_of(checkpoint));
+    empirical::rank_column(columns[c], n, ranked[c], poll_of(checkpoint), detail[c]);
   };
   parallel_for(ranking, p, rank);
   Run_settings pairing = settings;
@@ -57,8 +64,8 @@ void correlations(const Run_settings& settings, int method, std::int64_t n,
   pairing.progress_span = 1 - ranking.progress_span;
   auto pair = [&](std::int64_t k, Checkpoint& checkpoint) {
     empirical::Pair_scratch scratch;
-    out[k] =
-        coefficient(method, ranked[first[k]], ranked[second[k]], n, scratch, poll_of(checkpoint));
+    out[k] = coefficient(method, ranked[first[k]], ranked[second[k]], columns[second[k]], n,
+                         scratch, poll_of(checkpoint));
   };
   parallel_for(pairing, pairs, pair);
 }

@@ -4,13 +4,21 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+
+#include "empirical/merge_count.h"
 
 namespace tarpo::empirical {
 namespace {
 
 constexpr std::int64_t kPollEvery = 1 << 16;
+// Blocks of order keys counted directly before merging: the direct count is
+// quadratic and, on 64-bit keys, scalar.
+constexpr std::size_t kKeyBlock = 8;
+// How far ahead the gather of y in x order asks for its rows.
+constexpr std::size_t kPrefetch = 16;
 
 // An unsigned key in the order of the doubles: negative values have every bit
 // flipped, the others only the sign bit.  Zero of either sign maps to one key.
@@ -32,13 +40,26 @@ void count_digits(std::uint64_t key, Digit_counts& counts) {
   for (int p = 0; p < kPasses; ++p) ++counts[p][(key >> (p * kBits)) & (kBuckets - 1)];
 }
 
+// One pass of the radix sort over elements [begin, end): each goes to the next
+// place of its digit's bucket.
+void scatter(const std::uint64_t* __restrict keys, const std::uint32_t* __restrict rows,
+             std::uint64_t* __restrict to_keys, std::uint32_t* __restrict to_rows,
+             std::uint32_t* __restrict place, int shift, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint64_t k = keys[i];
+    const std::uint32_t to = place[(k >> shift) & (kBuckets - 1)]++;
+    to_keys[to] = k;
+    to_rows[to] = rows[i];
+  }
+}
+
 // Stable least-significant-digit radix sort of (key, row) by key, 8 bits a
 // pass (256 buckets keep the scattered writes in cache), from the digit counts
 // of the keys; a pass in which every key has the same digit is skipped.
-void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& rows,
-                 Digit_counts& counts, const Poll& poll) {
-  const std::size_t n = keys.size();
-  std::vector<std::uint64_t> other_keys(n);
+// `keys` and `other_keys` hold n keys each; the sorted keys end in `keys`.
+void sort_by_key(std::unique_ptr<std::uint64_t[]>& keys,
+                 std::unique_ptr<std::uint64_t[]>& other_keys, std::vector<std::uint32_t>& rows,
+                 std::size_t n, Digit_counts& counts, const Poll& poll) {
   std::vector<std::uint32_t> other_rows(n);
   for (int p = 0; p < kPasses; ++p) {
     auto& c = counts[p];
@@ -50,69 +71,14 @@ void sort_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& r
       bucket = place;
       place += count;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t k = keys[i];
-      const std::uint32_t to = c[(k >> (p * kBits)) & (kBuckets - 1)]++;
-      other_keys[to] = k;
-      other_rows[to] = rows[i];
-      if ((i + 1) % kPollEvery == 0) poll();
+    for (std::size_t begin = 0; begin < n; begin += kPollEvery) {
+      scatter(keys.get(), rows.data(), other_keys.get(), other_rows.data(), c.data(), p * kBits,
+              begin, std::min(n, begin + kPollEvery));
+      poll();
     }
     keys.swap(other_keys);
     rows.swap(other_rows);
   }
-}
-
-// Sorts values[0..n) in place and returns the number of exchanges of adjacent
-// elements that sorting takes (pairs i < j with values[i] > values[j]).
-std::int64_t sort_counting_exchanges(std::uint32_t* values, std::uint32_t* buffer, std::int64_t n,
-                                     const Poll& poll) {
-  constexpr std::int64_t kRun = 32;
-  std::int64_t exchanges = 0;
-  for (std::int64_t start = 0; start < n; start += kRun) {
-    const std::int64_t end = std::min(n, start + kRun);
-    for (std::int64_t i = start + 1; i < end; ++i) {
-      const std::uint32_t v = values[i];
-      std::int64_t j = i;
-      while (j > start && values[j - 1] > v) {
-        values[j] = values[j - 1];
-        --j;
-      }
-      exchanges += i - j;
-      values[j] = v;
-    }
-  }
-  std::uint32_t* from = values;
-  std::uint32_t* to = buffer;
-  std::int64_t since_poll = 0;
-  for (std::int64_t width = kRun; width < n; width *= 2) {
-    for (std::int64_t left = 0; left < n; left += 2 * width) {
-      const std::int64_t middle = std::min(n, left + width);
-      const std::int64_t right_end = std::min(n, left + 2 * width);
-      std::int64_t i = left;
-      std::int64_t j = middle;
-      std::int64_t k = left;
-      // Without branches: which side is taken is data, and would be mispredicted.
-      while (i < middle && j < right_end) {
-        const std::uint32_t a = from[i];
-        const std::uint32_t b = from[j];
-        const bool right = b < a;
-        to[k++] = right ? b : a;
-        exchanges += right ? middle - i : 0;
-        i += right ? 0 : 1;
-        j += right ? 1 : 0;
-      }
-      while (i < middle) to[k++] = from[i++];
-      while (j < right_end) to[k++] = from[j++];
-      since_poll += right_end - left;
-      if (since_poll >= kPollEvery) {
-        poll();
-        since_poll = 0;
-      }
-    }
-    std::swap(from, to);
-  }
-  if (from != values) std::copy(from, from + n, values);
-  return exchanges;
 }
 
 // Neumaier's compensated sum.
@@ -129,7 +95,8 @@ struct Compensated_sum {
 
 }  // namespace
 
-void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll) {
+void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll,
+                 Ranking detail) {
   column.has_nan = false;
   column.tied_pairs = 0;
   for (std::int64_t i = 0; i < n; ++i) {
@@ -138,8 +105,11 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
       return;
     }
   }
+  if (detail == Ranking::nan_only) return;
   const auto count = static_cast<std::size_t>(n);
-  std::vector<std::uint64_t> keys(count);
+  // Left uninitialised: every element is written before it is read.
+  std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);
+  std::unique_ptr<std::uint64_t[]> other_keys(new std::uint64_t[count]);
   column.order.resize(count);
   auto counts = std::make_unique<Digit_counts>();
   for (auto& c : *counts) c.fill(0);
@@ -149,8 +119,9 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
     column.order[i] = static_cast<std::uint32_t>(i);
     if ((i + 1) % kPollEvery == 0) poll();
   }
-  if (n > 0) sort_by_key(keys, column.order, *counts, poll);
-  column.rank.resize(count);
+  if (n > 0) sort_by_key(keys, other_keys, column.order, count, *counts, poll);
+  const bool dense = detail == Ranking::dense;
+  if (dense) column.rank.resize(count);
   column.group_start.clear();
   column.group_start.reserve(count + 1);
   for (std::size_t i = 0; i < count; ++i) {
@@ -159,38 +130,69 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
         column.tied_pairs += pairs_of(static_cast<std::int64_t>(i - column.group_start.back()));
       column.group_start.push_back(static_cast<std::uint32_t>(i));
     }
-    column.rank[column.order[i]] = static_cast<std::uint32_t>(column.group_start.size() - 1);
+    if (dense)
+      column.rank[column.order[i]] = static_cast<std::uint32_t>(column.group_start.size() - 1);
   }
   if (n > 0)
     column.tied_pairs += pairs_of(static_cast<std::int64_t>(count - column.group_start.back()));
   column.group_start.push_back(static_cast<std::uint32_t>(count));
 }
 
-Kendall_counts kendall_counts(const Ranked_column& x, const Ranked_column& y, std::int64_t n,
+Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int64_t n,
                               Pair_scratch& scratch, const Poll& poll) {
   const auto count = static_cast<std::size_t>(n);
-  Kendall_counts counts{pairs_of(n), x.tied_pairs, y.tied_pairs, 0, 0};
-  // Rows in y order, placed stably into their x group: y ranks in (x, y) order.
-  scratch.next_place.assign(x.group_start.begin(), x.group_start.end());
+  Kendall_counts counts{pairs_of(n), x.tied_pairs, 0, 0, 0};
+  // The complemented order keys of y in x order: an exchange of Knight's sort
+  // (y falling) is an increasing pair of complements.
   scratch.values.resize(count);
   scratch.buffer.resize(count);
+  std::uint64_t* const values = scratch.values.data();
+  const std::uint32_t* const order = x.order.data();
   for (std::size_t k = 0; k < count; ++k) {
-    const std::uint32_t row = y.order[k];
-    scratch.values[scratch.next_place[x.rank[row]]++] = y.rank[row];
+    if (k + kPrefetch < count) __builtin_prefetch(y + order[k + kPrefetch]);
+    values[k] = ~order_key(y[order[k]]);
     if ((k + 1) % kPollEvery == 0) poll();
   }
+  // Within each group of tied x, y ascending (complements descending): such
+  // pairs are neither concordant nor discordant, and runs of equal y are the
+  // joint ties.
   const std::size_t groups = x.group_start.size() - 1;
+  std::int64_t since_poll = 0;
   for (std::size_t g = 0; g < groups; ++g) {
-    std::uint32_t run_start = x.group_start[g];
+    const std::uint32_t begin = x.group_start[g];
     const std::uint32_t end = x.group_start[g + 1];
-    for (std::uint32_t i = run_start + 1; i <= end; ++i) {
-      if (i == end || scratch.values[i] != scratch.values[run_start]) {
+    if (end - begin < 2) continue;
+    std::sort(values + begin, values + end, std::greater<>());
+    std::uint32_t run_start = begin;
+    for (std::uint32_t i = begin + 1; i <= end; ++i) {
+      if (i == end || values[i] != values[run_start]) {
         counts.joint_ties += pairs_of(i - run_start);
         run_start = i;
       }
     }
+    since_poll += end - begin;
+    if (since_poll >= kPollEvery) {
+      poll();
+      since_poll = 0;
+    }
   }
-  counts.exchanges = sort_counting_exchanges(scratch.values.data(), scratch.buffer.data(), n, poll);
+  std::uint64_t* sorted = nullptr;
+  since_poll = 0;
+  counts.exchanges = increasing_pairs_merged(values, scratch.buffer.data(), count, kKeyBlock,
+                                             sorted, [&](std::size_t elements) {
+                                               since_poll += static_cast<std::int64_t>(elements);
+                                               if (since_poll >= kPollEvery) {
+                                                 poll();
+                                                 since_poll = 0;
+                                               }
+                                             });
+  std::size_t run_start = 0;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i == count || sorted[i] != sorted[run_start]) {
+      counts.y_ties += pairs_of(static_cast<std::int64_t>(i - run_start));
+      run_start = i;
+    }
+  }
   return counts;
 }
 

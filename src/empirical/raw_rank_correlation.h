@@ -24,14 +24,18 @@ struct Ranked_column {
   bool has_nan = false;                    // then nothing else is filled
 };
 
+// How much of a column to fill: only `has_nan`; also order, group_start and
+// tied_pairs (what Kendall's tau needs of its first variable); or everything.
+enum class Ranking { nan_only, order, dense };
+
 // Ranks x[0..n).  -0.0 and 0.0 are equal.
-void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll);
+void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll,
+                 Ranking detail = Ranking::dense);
 
 // Scratch storage of the pair counts, reused across pairs.
 struct Pair_scratch {
-  std::vector<std::uint32_t> next_place;
-  std::vector<std::uint32_t> values;
-  std::vector<std::uint32_t> buffer;
+  std::vector<std::uint64_t> values;
+  std::vector<std::uint64_t> buffer;
 };
 
 // Counts of Knight's algorithm over the pairs of rows: ties in x, in y and in
@@ -47,7 +51,8 @@ struct Kendall_counts {
   }
 };
 
-Kendall_counts kendall_counts(const Ranked_column& x, const Ranked_column& y, std::int64_t n,
+// x ranked at least to Ranking::order, y[0..n) without NaN.
+Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int64_t n,
                               Pair_scratch& scratch, const Poll& poll);
 
 // From the counts: tau-b, or tau-a when `tau_a`; NaN for n < 2 or a constant variable.

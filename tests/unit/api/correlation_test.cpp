@@ -108,6 +108,17 @@ std::vector<Sample> samples() {
   out.push_back({"empty", {}, {}});
   out.push_back({"constant x", {3, 3, 3, 3}, {1, 2, 3, 4}});
   out.push_back({"infinities", {-HUGE_VAL, 1, HUGE_VAL, 2}, {1, HUGE_VAL, 3, -HUGE_VAL}});
+  // y is taken by its order keys in x order: its ties, signed zeros and
+  // infinities inside tied x, and a constant y, counted from the merge.
+  out.push_back({"constant y", {1, 2, 3, 4}, {7, 7, 7, 7}});
+  out.push_back({"constant both", {5, 5, 5}, {-0.0, 0.0, -0.0}});
+  out.push_back({"signed zeros tied in both",
+                 {0.0, -0.0, 0.0, -0.0, 1, -0.0},
+                 {-0.0, 0.0, 1, -HUGE_VAL, 0.0, HUGE_VAL}});
+  out.push_back({"extremes",
+                 {-HUGE_VAL, -1e-300, 5e-324, -5e-324, 1e308, HUGE_VAL},
+                 {-1.5, HUGE_VAL, -HUGE_VAL, 0.0, -0.0, 1e-310}});
+  for (std::size_t n : {7, 8, 9, 16, 17, 33}) draw("sizes about the merge blocks", n, 3, 3);
   return out;
 }
 
