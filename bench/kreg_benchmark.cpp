@@ -148,9 +148,11 @@ void BM_KregSweep(benchmark::State& state) {
   Data& d = data(state);
   std::unique_ptr<double[]> lanes(
       new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
-  const tarpo::regression::RegressionProblem problem{
-      d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
-      d.dims,          d.points,           bandwidth_for(code, d.dims), lanes.get()};
+  const tarpo::regression::RegressionProblem problem{d.design.data(), d.responses.data(),
+                                                     d.eval.data(),   d.estimates.data(),
+                                                     d.points,        d.dims,
+                                                     d.points,        bandwidth_for(code, d.dims),
+                                                     lanes.get()};
   for (auto _ : state) {
     tarpo::regression::nadaraya_watson(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());
@@ -177,9 +179,11 @@ void BM_KregSweepVariant(benchmark::State& state) {
   Data& d = data(state);
   std::unique_ptr<double[]> lanes(
       new double[tarpo::regression::kLanes * static_cast<std::size_t>(d.dims)]);
-  const tarpo::regression::RegressionProblem problem{
-      d.design.data(), d.responses.data(), d.eval.data(),       d.estimates.data(), d.points,
-      d.dims,          d.points,           bandwidth_for(code, d.dims), lanes.get()};
+  const tarpo::regression::RegressionProblem problem{d.design.data(), d.responses.data(),
+                                                     d.eval.data(),   d.estimates.data(),
+                                                     d.points,        d.dims,
+                                                     d.points,        bandwidth_for(code, d.dims),
+                                                     lanes.get()};
   for (auto _ : state) {
     sweep(code, problem);
     benchmark::DoNotOptimize(d.estimates.data());

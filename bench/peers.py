@@ -1099,7 +1099,9 @@ def main():
     (out / "images").mkdir(parents=True, exist_ok=True)
     plots(cases, r_row, out / "images")
     page = out / "performance.md"
-    text = page.read_text() if page.exists() else \
+    # A smoke run always starts from the committed page: one left in its
+    # folder by an older version may lack the newer sections.
+    text = page.read_text() if page.exists() and not args.smoke else \
         (ROOT / "docs" / "performance.md").read_text()
     text = replace_between(text, "table", table_text(cases, r_row, matrix_row))
     if scaling:
