@@ -98,7 +98,7 @@ from .kernel import *  # noqa: F401,F403
 from .kernel import __all__ as _kernel
 from .regression import *  # noqa: F401,F403
 from .regression import __all__ as _regression
-from .regression import __getattr__, package_dir as __dir__  # KernelRegression, on first use
+from .regression import __getattr__, package_dir as __dir__  # noqa: F401  (KernelRegression)
 
 # The version of tarpo.h, the project's one source of it.
 from ._symbols import VERSION as __version__

@@ -390,7 +390,7 @@ class _Estimator:
 
     _PARAMETERS: Tuple[str, ...] = ()
 
-    def get_params(self, deep=True):
+    def get_params(self, deep: bool = True) -> dict:
         """The estimator's parameters.
 
         Parameters
@@ -405,7 +405,7 @@ class _Estimator:
         """
         return {name: getattr(self, name) for name in self._PARAMETERS}
 
-    def set_params(self, **params):
+    def set_params(self, **params: Any) -> "_Estimator":
         """Set parameters of the estimator.
 
         Parameters
@@ -429,7 +429,7 @@ class _Estimator:
             setattr(self, name, value)
         return self
 
-    def score(self, X, y, sample_weight=None):
+    def score(self, X: Any, y: Any, sample_weight: Any = None) -> float:
         """The coefficient of determination R^2 of the predictions.
 
         R^2 = 1 - sum w (y - yhat)^2 / sum w (y - ybar)^2 with ybar the
@@ -506,12 +506,13 @@ class _KernelRegression:
 
     _PARAMETERS = ("kernel", "bandwidth", "workers")
 
-    def __init__(self, kernel="gaussian", bandwidth="cv_ls", workers=None):
+    def __init__(self, kernel: str = "gaussian", bandwidth: Any = "cv_ls",
+                 workers: Optional[int] = None) -> None:
         self.kernel = kernel
         self.bandwidth = bandwidth
         self.workers = workers
 
-    def fit(self, X, y):
+    def fit(self, X: Any, y: Any) -> "_KernelRegression":
         """Fit to training data: choose or check the bandwidths, keep the data.
 
         Parameters
@@ -544,7 +545,7 @@ class _KernelRegression:
         self.cv_score_ = score
         return self
 
-    def predict(self, X):
+    def predict(self, X: Any) -> np.ndarray:
         """The kernel regression estimates at the rows of X.
 
         Parameters
