@@ -245,8 +245,9 @@ def kernel_regression(x: Any, y: Any, x_new: Any, kernel: Any = "gaussian",
         Evaluation points (a scalar or 1-D array only when d = 1).
     kernel : str, optional
         "gaussian" (the default), "box", "cosine", "triangular",
-        "epanechnikov", "biweight" or "triweight" (see the module's
-        description for their formulas; compact supports are closed).
+        "epanechnikov", "biweight" or "triweight", or its code in
+        ``tarpo.KERNELS`` (see the module's description for their
+        formulas; compact supports are closed).
     bandwidth : float, (d,) array_like of float, "cv_ls" or "normal_reference"
         The length scales h_k, in the units of x: one number for every
         coordinate, or one per coordinate.  For the Gaussian h is its
