@@ -12,8 +12,11 @@ correlations) appear on standard output as the figures are computed.
 empirical_copula.png   the empirical copula of a sample with known dependence
                        beside the independence copula
 kernel_regression.png  a noisy curve fitted with three kernels, two bandwidths
+                       (the host routine's bandwidths, tarpo.host.kernel_regression)
 conditional_w.png      conditional draws of W in the nested Gumbel copula
                        with the conditional density over them
+bandwidth_selection.png  the leave-one-out score over the bandwidth and the
+                       fit at the bandwidth that minimises it
 """
 
 import sys
@@ -75,7 +78,7 @@ def kernel_regression_figure(path):
         for kernel, bandwidth, colour in [("box", radius, "tab:blue"),
                                           ("epanechnikov", radius**2, "tab:orange"),
                                           ("gaussian", (radius / 2) ** 2, "tab:green")]:
-            fit = tarpo.kernel_regression(x, y, x_new, kernel, bandwidth=bandwidth)
+            fit = tarpo.host.kernel_regression(x, y, x_new, kernel, bandwidth=bandwidth)
             axis.plot(x_new, fit, color=colour, lw=1.6, label=f"{kernel}, bandwidth {bandwidth:g}")
         axis.set_title(f"Kernel regression, reach about {radius}", fontsize=10)
         axis.set_xlabel("x")
@@ -104,12 +107,55 @@ def conditional_w_figure(path):
     plt.close(figure)
 
 
+def bandwidth_selection_figure(path):
+    """(d) CV(h) over a grid of length scales, and the fit at its minimum."""
+    n = 300
+    x = np.sort(RNG.uniform(0, 1, n))
+    truth = np.sin(2 * np.pi * x**2) * 1.5
+    y = truth + RNG.normal(scale=0.4, size=n)
+    selection = tarpo.select_bandwidth(x, y)
+    chosen = selection.bandwidth[0]
+    widths = np.geomspace(0.003, 0.2, 120)
+    scores = np.array([tarpo.loo_cv_score(x, y, h) for h in widths])
+    x_new = np.linspace(0, 1, 400)
+    figure, axes = plt.subplots(1, 2, figsize=(11, 4.2), constrained_layout=True)
+    axis = axes[0]
+    axis.plot(widths, scores, color="tab:blue", lw=1.8)
+    axis.plot(chosen, selection.score, "o", color="tab:red",
+              label=f"minimum found: h = {chosen:.4f}, CV = {selection.score:.4f}\n"
+                    f"({selection.evaluations} evaluations)")
+    small, large = widths[15], widths[-12]
+    for h, colour, label in ((small, "tab:purple", "too small"), (large, "tab:olive", "too large")):
+        axis.axvline(h, color=colour, ls="--", lw=1, label=f"h = {h:.4f} ({label})")
+    axis.axhline(0.16, color="k", ls=":", lw=1, label="noise variance")
+    axis.set_xscale("log")
+    axis.set_xlabel("bandwidth h (standard deviation of the Gaussian kernel)")
+    axis.set_ylabel("leave-one-out score CV(h)")
+    axis.set_title(f"Least-squares cross-validation of a Gaussian fit, n = {n}", fontsize=10)
+    axis.legend(fontsize=8, loc="upper center")
+    axis = axes[1]
+    axis.scatter(x, y, s=6, color="0.7", label="data")
+    axis.plot(x, truth, color="k", lw=1, ls=":", label="true curve")
+    for h, colour, width, label in ((small, "tab:purple", 0.9, "too small"),
+                                    (large, "tab:olive", 0.9, "too large"),
+                                    (chosen, "tab:red", 2, "selected")):
+        axis.plot(x_new, tarpo.kernel_regression(x, y, x_new, bandwidth=h), color=colour,
+                  lw=width, label=f"h = {h:.4f} ({label})")
+    axis.set_title("Gaussian kernel regression at three bandwidths", fontsize=10)
+    axis.set_xlabel("x")
+    axis.set_ylabel("y")
+    axis.legend(fontsize=8, loc="lower left")
+    figure.savefig(path, dpi=110)
+    plt.close(figure)
+
+
 def main(arguments):
     directory = Path(arguments[0]) if arguments else CHECKOUT / "docs" / "images"
     directory.mkdir(parents=True, exist_ok=True)
     for name, draw in [("empirical_copula.png", empirical_copula_figure),
                        ("kernel_regression.png", kernel_regression_figure),
-                       ("conditional_w.png", conditional_w_figure)]:
+                       ("conditional_w.png", conditional_w_figure),
+                       ("bandwidth_selection.png", bandwidth_selection_figure)]:
         draw(directory / name)
         print(f"wrote {directory / name}", flush=True)
 

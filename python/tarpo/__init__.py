@@ -96,9 +96,12 @@ from .empirical import *  # noqa: F401,F403
 from .empirical import __all__ as _empirical
 from .kernel import *  # noqa: F401,F403
 from .kernel import __all__ as _kernel
+from .regression import *  # noqa: F401,F403
+from .regression import __all__ as _regression
+from .regression import __getattr__, package_dir as __dir__  # noqa: F401  (KernelRegression)
 
 # The version of tarpo.h, the project's one source of it.
 from ._symbols import VERSION as __version__
 
 __all__ = ["TarpoError", "LibraryNotFoundError", "library_path", "set_console", "host",
-           *_correlation, *_empirical, *_archimedean, *_kernel]
+           *_correlation, *_empirical, *_archimedean, *_kernel, *_regression, "KernelRegression"]

@@ -61,6 +61,19 @@ _ints = ndpointer(np.int32, ndim=1, flags="C_CONTIGUOUS")
 _doubles_out = ndpointer(np.float64, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
 _ints_out = ndpointer(np.int32, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
 
+
+class _Points:
+    """A float64 matrix read where it lies, one row per point (C order) or one
+    column per coordinate (Fortran order); the layout argument says which."""
+
+    @classmethod
+    def from_param(cls, value):
+        if not (isinstance(value, np.ndarray) and value.dtype == np.float64
+                and (value.flags.c_contiguous or value.flags.f_contiguous)):
+            raise TypeError("expected a C- or Fortran-contiguous float64 array")
+        return value.ctypes.data_as(ctypes.c_void_p)
+
+
 ERROR_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
 CONSOLE_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p)
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_double, ctypes.c_void_p)
@@ -171,6 +184,26 @@ SIGNATURES = {
         _status,
         (_count, _doubles, _doubles, _doubles, _double, _double, _doubles_out, _doubles_out,
          _options),
+    ),
+    "tarpo_kernel_regression": (
+        _status,
+        (ctypes.c_int, ctypes.c_int, _count, _count, _Points, _doubles, _count, _Points,
+         _doubles, _doubles_out, _options),
+    ),
+    "tarpo_kernel_regression_sums": (
+        _status,
+        (ctypes.c_int, ctypes.c_int, _count, _count, _Points, _doubles, _count, _Points,
+         _doubles, _doubles_out, _doubles_out, _options),
+    ),
+    "tarpo_kernel_regression_cv": (
+        _status,
+        (ctypes.c_int, ctypes.c_int, _count, _count, _Points, _doubles, _doubles, _double_at,
+         _options),
+    ),
+    "tarpo_kernel_regression_bandwidths": (
+        _status,
+        (ctypes.c_int, ctypes.c_int, _count, _count, _Points, _doubles, _doubles_out,
+         _double_at, ctypes.POINTER(ctypes.c_int64), _options),
     ),
 }
 

@@ -1,4 +1,7 @@
-"""Kernels and Nadaraya-Watson kernel regression."""
+"""Kernels and the host routine's Nadaraya-Watson kernel regression (kreg).
+
+Kernel regression with one length scale per coordinate, cross-validation
+and an estimator are in :mod:`tarpo.regression`."""
 
 import numpy as np
 
@@ -7,10 +10,12 @@ from ._library import call
 from ._symbols import KERNEL_CODES
 from ._values import array_routine, kernel_call, value_routine
 
+# kernel_regression here is tarpo.host.kernel_regression, the mirror on kreg;
+# tarpo.kernel_regression is the one of tarpo.regression.
 __all__ = ["kernel1", "kernel2", "kernel3", "kernel4", "kernel5", "kernel6", "kernel7", "kreg",
-           "kernel_regression", "KERNELS"]
+           "KERNELS"]
 
-#: Kernel names accepted by :func:`kernel_regression`, with their codes.
+#: Kernel names accepted by the kernel regression routines, with their codes.
 KERNELS = dict(KERNEL_CODES)
 
 _ZERO_FOR_NAN = "  A NaN argument gives 0."
@@ -121,7 +126,14 @@ def _as_points(value, name, dims=None):
 
 
 def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth):
-    """Kernel regression of `y` on `x`, evaluated at `x_new`.
+    """Kernel regression of `y` on `x` at `x_new`, through :func:`kreg`.
+
+    This is ``tarpo.host.kernel_regression``, the ``tarpo.kernel_regression``
+    of earlier versions: the bandwidth keeps kreg's meaning.
+    :func:`tarpo.kernel_regression` now takes length scales instead (one per
+    coordinate, the same meaning for every kernel), selects them by
+    cross-validation, and gives NaN rather than an exception where no design
+    point has weight.
 
     Parameters
     ----------

@@ -95,7 +95,7 @@ REFUSED = [
     # Booleans are integers to Python, but never a count or a code.
     (lambda: tarpo.kreg(M, V3, M, True, 1.0), TypeError,
      "kernel_code must be an integer, got a boolean (True)"),
-    (lambda: tarpo.kernel_regression(V3, V3, 0.2, kernel=np.True_, bandwidth=1.0), TypeError,
+    (lambda: tarpo.host.kernel_regression(V3, V3, 0.2, kernel=np.True_, bandwidth=1.0), TypeError,
      "kernel must be an integer, got a boolean"),
     (lambda: tarpo.get2peaks(V3, V3, False), TypeError, "n_groups must be an integer, got a"),
     (lambda: tarpo.inverse_deriv_phi_bb(V3, 8, 1.0, max_iter=True), TypeError,
@@ -105,17 +105,17 @@ REFUSED = [
     (lambda: tarpo.kreg(M, V3, M, 0, 1.0), ValueError, "kernel code must be 1 to 7, got 0"),
     (lambda: tarpo.kreg(M, V3, M, 8, 1.0), ValueError, "kernel code must be 1 to 7, got 8"),
     (lambda: tarpo.kreg(M, V3, M, 7, [1.0]), ValueError, "bandwidth must be a single number"),
-    (lambda: tarpo.kernel_regression(V3, V3, V3, "parabolic", bandwidth=1.0), ValueError,
+    (lambda: tarpo.host.kernel_regression(V3, V3, V3, "parabolic", bandwidth=1.0), ValueError,
      "kernel 'parabolic' is none of"),
-    (lambda: tarpo.kernel_regression(V3, V3[:2], V3, bandwidth=1.0), ValueError,
+    (lambda: tarpo.host.kernel_regression(V3, V3[:2], V3, bandwidth=1.0), ValueError,
      "x and y must hold the same number of points, got 3 and 2"),
-    (lambda: tarpo.kernel_regression(M, V3, V3, bandwidth=1.0), ValueError,
+    (lambda: tarpo.host.kernel_regression(M, V3, V3, bandwidth=1.0), ValueError,
      "x_new must be a 2-D array of points"),
-    (lambda: tarpo.kernel_regression(M, V3, np.zeros((1, 3)), bandwidth=1.0), ValueError,
+    (lambda: tarpo.host.kernel_regression(M, V3, np.zeros((1, 3)), bandwidth=1.0), ValueError,
      "x_new must have as many coordinates as x (2), got 3"),
-    (lambda: tarpo.kernel_regression(np.zeros((2, 2, 2)), V3, V3, bandwidth=1.0), ValueError,
+    (lambda: tarpo.host.kernel_regression(np.zeros((2, 2, 2)), V3, V3, bandwidth=1.0), ValueError,
      "x must be a 1-D or 2-D array of points"),
-    (lambda: tarpo.kernel_regression(V3, V3, V3), TypeError, "bandwidth"),
+    (lambda: tarpo.host.kernel_regression(V3, V3, V3), TypeError, "bandwidth"),
 ]
 
 

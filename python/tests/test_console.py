@@ -65,7 +65,7 @@ def test_lines_from_several_threads_each_arrive_whole(mode, capsys):
 
 def test_a_script_in_a_loop_prints_nothing_unasked():
     code = ("import tarpo\nfor _ in range(100): tarpo.tau_ec([0, 1])\n"
-            "tarpo.kernel_regression([0.0, 1.0], [1.0, 2.0], [0.5], bandwidth=1.0)\nprint('done')")
+            "tarpo.host.kernel_regression([0.0, 1.0], [1.0, 2.0], [0.5], bandwidth=1.0)\nprint('done')")
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                             cwd=PYTHON_DIR, timeout=60)
     assert (result.returncode, result.stdout, result.stderr) == (0, "done\n", "")

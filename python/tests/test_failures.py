@@ -18,7 +18,7 @@ FAILURES = [
     ("rho_EC", lambda: tarpo.rho_ec(np.zeros(23080, dtype=np.int32)), "out of memory"),
     ("kreg", lambda: tarpo.kreg(np.zeros((0, 1)), [], np.zeros((2, 1)), 7, 1.0), DIVISION_BY_ZERO),
     ("kreg", lambda: tarpo.kreg([[0.0], [1.0]], [1, 2], [[5.0]], 4, 1.0), DIVISION_BY_ZERO),
-    ("kreg", lambda: tarpo.kernel_regression([0.0, 1.0], [1, 2], [0.0, 1.0], "box", bandwidth=0.5),
+    ("kreg", lambda: tarpo.host.kernel_regression([0.0, 1.0], [1, 2], [0.0, 1.0], "box", bandwidth=0.5),
      DIVISION_BY_ZERO),
     ("kreg", lambda: tarpo.kreg(np.zeros((3, 0)), [1, 2, 3], np.zeros((1, 0)), 1, 1.0),
      DIVISION_BY_ZERO),

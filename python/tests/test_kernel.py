@@ -64,7 +64,7 @@ def test_gaussian_kernel_equals_statsmodels_local_constant(dims):
     bandwidth = 0.09
     oracle = KernelReg(y, x, var_type="c" * dims, reg_type="lc", bw=[math.sqrt(bandwidth)] * dims)
     expected, _ = oracle.fit(x_new)
-    got = tarpo.kernel_regression(x if dims > 1 else x[:, 0], y,
+    got = tarpo.host.kernel_regression(x if dims > 1 else x[:, 0], y,
                                   x_new if dims > 1 else x_new[:, 0], "gaussian",
                                   bandwidth=bandwidth)
     np.testing.assert_allclose(got, expected, rtol=1e-10)
@@ -100,12 +100,12 @@ def test_kernel_names_and_codes_are_the_same_kernels():
     x_new = np.linspace(0.1, 0.9, 5)
     for name, code in tarpo.KERNELS.items():
         np.testing.assert_array_equal(
-            tarpo.kernel_regression(x, y, x_new, name.upper(), bandwidth=0.3),
-            tarpo.kernel_regression(x, y, x_new, code, bandwidth=0.3))
+            tarpo.host.kernel_regression(x, y, x_new, name.upper(), bandwidth=0.3),
+            tarpo.host.kernel_regression(x, y, x_new, code, bandwidth=0.3))
 
 
 def test_kernel_regression_console_line_and_scalar_point(console):
-    estimate, out, err = console(tarpo.kernel_regression, [0.0, 1.0, 2.0], [1.0, 2.0, 3.0], 1.0,
+    estimate, out, err = console(tarpo.host.kernel_regression, [0.0, 1.0, 2.0], [1.0, 2.0, 3.0], 1.0,
                                  bandwidth=0.25)
     assert isinstance(estimate, np.float64) and estimate == pytest.approx(2.0)
     assert (out, err) == ("Bandwidth = 0.25\n", "")
