@@ -92,7 +92,7 @@ bandwidth_vector <- function(bandwidth, d) {
   if (!is_plain_numeric(bandwidth) || !(length(bandwidth) %in% c(1L, d)) ||
       anyNA(bandwidth) || !all(is.finite(bandwidth) & bandwidth > 0))
     stop_argument("bandwidth", sprintf(
-      "must be \"cv_ls\" or positive finite numbers: one, or one for each of the %d predictors", d))
+      "must be \"cv_ls\" or positive finite numbers: one, or one per predictor (%d)", d))
   rep_len(as.double(bandwidth), d)
 }
 
