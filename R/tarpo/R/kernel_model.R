@@ -5,7 +5,11 @@
 # (column after column, the layout they are told); kreg (kernel.R) keeps the
 # host routine's conventions.
 
-kernel_regression <- function(x, ...) UseMethod("kernel_regression")
+kernel_regression <- function(x, ...) {
+  # kernel_regression(formula = y ~ x, data = d), as lm() is often called.
+  if (missing(x)) return(kernel_regression.formula(...))
+  UseMethod("kernel_regression")
+}
 
 kernel_regression.formula <- function(formula, data = NULL, kernel = "gaussian",
                                       bandwidth = "cv_ls",
@@ -32,30 +36,32 @@ kernel_regression.default <- function(x, y, kernel = "gaussian", bandwidth = "cv
                                       na.action = stats::na.omit, ...) {
   call <- match.call()
   call[[1L]] <- as.name("kernel_regression")
-  design <- predictor_matrix(x, "x")
+  design <- point_matrix(x, "x")
   y <- double_vector(y, "y")
   if (length(y) != nrow(design))
     stop_argument("y", sprintf("has length %d; 'x' has %d rows", length(y), nrow(design)))
   # na.action on a frame of both, so that na.omit, na.exclude and na.fail
-  # behave as in the formula method.
-  kept <- na.action(data.frame(design, .y = y, check.names = FALSE))
-  omitted <- attr(kept, "na.action")
-  if (!is.null(omitted)) {
-    design <- design[-omitted, , drop = FALSE]
-    y <- y[-omitted]
+  # behave as in the formula method; without missing values the matrix is
+  # used as it is, uncopied.
+  omitted <- NULL
+  if (anyNA(design) || anyNA(y)) {
+    kept <- na.action(data.frame(design, .y = y, check.names = FALSE))
+    omitted <- attr(kept, "na.action")
+    if (!is.null(omitted)) {
+      design <- design[-omitted, , drop = FALSE]
+      y <- y[-omitted]
+    }
   }
   fit_kernel_model(design, y, kernel, bandwidth, threads, "x",
                    list(call = call, terms = NULL, na.action = omitted, response_name = "y"),
                    rownames(design))
 }
 
-# The numeric matrix of the predictors, with a name for every column: "x" for a
-# vector, x1, x2, ... for a matrix without column names.
-predictor_matrix <- function(x, name) {
-  design <- point_matrix(x, name)
-  if (is.null(colnames(design)))
-    colnames(design) <- if (ncol(design) == 1L) name else paste0(name, seq_len(ncol(design)))
-  design
+# A name for every predictor: the column names, else "x" for a single one and
+# x1, x2, ... for more.
+predictor_names <- function(design, name) {
+  if (!is.null(colnames(design))) return(colnames(design))
+  if (ncol(design) == 1L) name else paste0(name, seq_len(ncol(design)))
 }
 
 # `source` names the argument that holds the observations, for messages.
@@ -75,9 +81,10 @@ fit_kernel_model <- function(design, y, kernel, bandwidth, threads, source, mode
     bandwidths <- bandwidth_vector(bandwidth, ncol(design))
     score <- NULL
   }
-  names(bandwidths) <- colnames(design)
+  predictors <- predictor_names(design, source)
+  names(bandwidths) <- predictors
   object <- structure(class = "tarpo_kernel_regression", c(model, list(
-    kernel = kernel_name(code), kernel_code = code, bandwidth = bandwidths,
+    kernel = kernel_name(code), kernel_code = code, bandwidth = bandwidths, predictors = predictors,
     bandwidth_method = if (selected) "cv_ls" else "fixed", cv = score, x = design, y = y)))
   object$fitted.values <- estimates_at(object, design, threads, sys.call(-1L))
   object$residuals <- object$y - object$fitted.values
@@ -109,10 +116,10 @@ choose_bandwidths <- function(code, design, y, threads, source, call) {
   if (!all(spread))
     stop_argument(source, sprintf(
       "has a predictor without a finite, nonzero spread (%s); give 'bandwidth' as numbers",
-      paste(colnames(design)[!spread], collapse = ", ")))
+      paste(predictor_names(design, source)[!spread], collapse = ", ")))
   value <- api_value(.Call(C_tarpo_r_kernel_regression_bandwidths, code, design, y,
                            nrow(design), ncol(design), threads), call)
-  list(bandwidth = stats::setNames(value[[1L]], colnames(design)), cv = value[[2L]],
+  list(bandwidth = stats::setNames(value[[1L]], predictor_names(design, source)), cv = value[[2L]],
        evaluations = value[[3L]])
 }
 
@@ -128,7 +135,7 @@ estimates_at <- function(object, points, threads, call) {
 }
 
 select_bandwidth <- function(x, y, kernel = "gaussian", threads = getOption("tarpo.threads", 0L)) {
-  design <- predictor_matrix(x, "x")
+  design <- point_matrix(x, "x")
   y <- double_vector(y, "y")
   if (length(y) != nrow(design))
     stop_argument("y", sprintf("has length %d; 'x' has %d rows", length(y), nrow(design)))
@@ -161,8 +168,8 @@ predict.tarpo_kernel_regression <- function(object, newdata,
     points <- numeric_frame(frame, "newdata")
     row_names <- row.names(frame)
   } else {
-    if (is.data.frame(newdata) && all(colnames(object$x) %in% names(newdata)))
-      newdata <- newdata[colnames(object$x)]
+    if (is.data.frame(newdata) && all(object$predictors %in% names(newdata)))
+      newdata <- newdata[object$predictors]
     points <- point_matrix(newdata, "newdata")
     if (is.null(dim(newdata)) && d > 1L && length(newdata) == d) points <- t(points)
     if (ncol(points) != d)
@@ -227,7 +234,7 @@ print.summary.tarpo_kernel_regression <- function(x, digits = max(3L, getOption(
 # against fitted values.
 plot.tarpo_kernel_regression <- function(x, n = 200L, ...) {
   if (ncol(x$x) == 1L) {
-    name <- colnames(x$x)[[1L]]
+    name <- x$predictors[[1L]]
     graphics::plot(x$x[, 1L], x$y, xlab = name, ylab = x$response_name, ...)
     grid <- seq(min(x$x[, 1L]), max(x$x[, 1L]), length.out = n)
     graphics::lines(grid, estimates_at(x, matrix(grid), default_threads(), sys.call()))

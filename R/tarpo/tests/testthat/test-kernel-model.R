@@ -159,6 +159,8 @@ test_that("the formula interface fits, predicts and keeps R's row handling", {
   expect_identical(predict(fit), fitted(fit))
   expect_equal(predict(fit, newdata = mtcars[1:3, ]), fitted(fit)[1:3])
   expect_identical(fit$bandwidth, c(wt = h))
+  expect_identical(fitted(kernel_regression(formula = mpg ~ wt, data = mtcars, bandwidth = h)),
+                   fitted(fit))
   two <- kernel_regression(mpg ~ wt + qsec, data = mtcars, kernel = "biweight",
                            bandwidth = c(1, 3))
   expect_equal(unname(fitted(two)),
@@ -177,6 +179,26 @@ test_that("the formula interface fits, predicts and keeps R's row handling", {
   xy <- kernel_regression(cars$wt, cars$mpg, bandwidth = h, na.action = stats::na.exclude)
   expect_equal(unname(fitted(xy)), unname(fitted(exclude)))
   expect_error(kernel_regression(mpg ~ wt, data = cars, bandwidth = h, na.action = stats::na.fail))
+})
+
+test_that("R's matrices reach the routines uncopied", {
+  skip_if_not(capabilities("profmem"))
+  x <- matrix(runif(2000), ncol = 2)
+  y <- runif(1000)
+  points <- matrix(runif(20), ncol = 2)
+  copies <- capture.output({
+    tracemem(x)
+    tracemem(y)
+    tracemem(points)
+    fit <- kernel_regression(x, y, bandwidth = c(0.2, 0.3))
+    predict(fit, points)
+    select_bandwidth(x, y)
+    summary(fit)
+    untracemem(x)
+    untracemem(y)
+    untracemem(points)
+  })
+  expect_identical(copies, character(0))
 })
 
 test_that("points out of reach and missing coordinates predict NA, quietly", {
