@@ -167,6 +167,10 @@ test_that("the formula interface fits, predicts and keeps R's row handling", {
                unname(fitted(kernel_regression(cbind(mtcars$wt, mtcars$qsec), mtcars$mpg,
                                                kernel = "biweight", bandwidth = c(1, 3)))),
                tolerance = 0)
+  # A data frame of predictors: newdata by column names.
+  frame_fit <- kernel_regression(mtcars[c("wt", "hp")], mtcars$mpg, bandwidth = c(0.5, 30))
+  expect_equal(predict(frame_fit, mtcars[1:3, c("hp", "disp", "wt")]), fitted(frame_fit)[1:3])
+  expect_identical(names(frame_fit$bandwidth), c("wt", "hp"))
   # Missing values: left out by na.omit, padded back by na.exclude.
   cars <- mtcars
   cars$wt[c(2, 7)] <- NA
@@ -206,6 +210,7 @@ test_that("points out of reach and missing coordinates predict NA, quietly", {
   out <- capture.output(p <- predict(fit, data.frame(wt = c(3, NA, 100, 3.2))))
   expect_identical(out, character(0))
   expect_identical(is.na(p), c(`1` = FALSE, `2` = TRUE, `3` = TRUE, `4` = FALSE))
+  expect_false(any(is.nan(p)))
   expect_equal(p[[1]], mean(mtcars$mpg[abs(mtcars$wt - 3) <= 0.25]), tolerance = 1e-12)
   expect_length(predict(fit, data.frame(wt = numeric(0))), 0)
   gaussian <- kernel_regression(mpg ~ wt, data = mtcars, bandwidth = 0.3)

@@ -6,7 +6,7 @@ set.seed(11)
 # ---- The seven kernels against their formulas, at the edges of their supports.
 formulas <- list(
   box = function(x) ifelse(!is.na(x) & x > 0 & x < 1, 0.5, 0),
-  cosine = function(x) ifelse(!is.na(x) & x > 0 & x < 1, cos(1.570796325 * x), 0),
+  cosine = function(x) ifelse(!is.na(x) & x > 0 & x < 1, cos(1.570796325 * pmin(abs(x), 1)), 0),
   triangular = function(x) ifelse(!is.na(x) & x > 0 & x < 1, 1 - abs(x), 0),
   epanechnikov = function(x) ifelse(!is.na(x) & x < 1, 1 - x, 0),
   biweight = function(x) ifelse(!is.na(x) & x < 1, (1 - x)^2, 0),
