@@ -67,13 +67,8 @@ static SEXP tarpo_r_clear_failure(void) {
 static char console_errors[4096];
 static size_t console_errors_length;
 
-/* Set while a modelling function calls a host routine whose console line
- * would only repeat its own arguments. */
-static int console_quiet;
-
 static void on_console(const char* text, int stream, void* context) {
   (void)context;
-  if (console_quiet) return;
   if (stream != TARPO_CONSOLE_STDERR) {
     Rprintf("%s", text);
     return;
@@ -92,13 +87,6 @@ static SEXP tarpo_r_take_console_errors(void) {
   console_errors_length = 0;
   UNPROTECT(1);
   return text;
-}
-
-/* Sets the quiet flag and returns its previous value. */
-static SEXP tarpo_r_console_quiet(SEXP quiet) {
-  const int previous = console_quiet;
-  console_quiet = Rf_asLogical(quiet) == TRUE;
-  return Rf_ScalarLogical(previous);
 }
 
 /* ---- Progress and interrupts -------------------------------------------- */
@@ -326,7 +314,6 @@ static const R_CallMethodDef call_methods[] = {
     {"tarpo_r_take_failure", (DL_FUNC)&tarpo_r_take_failure, 0},
     {"tarpo_r_clear_failure", (DL_FUNC)&tarpo_r_clear_failure, 0},
     {"tarpo_r_take_console_errors", (DL_FUNC)&tarpo_r_take_console_errors, 0},
-    {"tarpo_r_console_quiet", (DL_FUNC)&tarpo_r_console_quiet, 1},
     {"tarpo_r_correlation", (DL_FUNC)&tarpo_r_correlation, 4},
     {"tarpo_r_correlation_matrix", (DL_FUNC)&tarpo_r_correlation_matrix, 5},
     {"tarpo_r_nested_gumbel_draws", (DL_FUNC)&tarpo_r_nested_gumbel_draws, 6},
