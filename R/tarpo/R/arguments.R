@@ -26,7 +26,7 @@ numeric_frame <- function(x, name) {
   if (!all(numeric))
     stop_argument(name, sprintf("has non-numeric column(s): %s",
                                 paste(names(x)[!numeric], collapse = ", ")))
-  matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
+  matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x), ncol = length(x),
          dimnames = list(row.names(x), names(x)))
 }
 

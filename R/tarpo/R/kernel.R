@@ -1,8 +1,9 @@
-# The kernels and the Nadaraya-Watson kernel regression.
+# The kernels and kreg, the host routine's Nadaraya-Watson estimate; the
+# modelling function kernel_regression is in kernel_model.R.
 
-# Kernel names and their codes are kernel_codes of symbols.R.  Codes 1 to 3 weigh
-# the distance divided by the bandwidth, codes 4 to 7 the squared distance
-# divided by the bandwidth.
+# Kernel names and their codes are kernel_codes of symbols.R.  In kreg, codes 1
+# to 3 weigh the distance divided by the bandwidth, codes 4 to 7 the squared
+# distance divided by the bandwidth.
 
 # kernel1 to kernel7: box, cosine, triangular, Epanechnikov, biweight, triweight
 # and Gaussian, elementwise.
@@ -38,17 +39,6 @@ kernel_code <- function(kernel) {
 kreg <- function(design, responses, eval_points, kernel, bandwidth) {
   nadaraya_watson(design, responses, eval_points, kernel, bandwidth,
                   c("design", "responses", "eval_points"), sys.call())
-}
-
-# The regression of y on x: a fitted model from a formula (kernel_model.R), or
-# the estimates at x_new from x and y.
-kernel_regression <- function(x, ...) UseMethod("kernel_regression")
-
-kernel_regression.default <- function(x, y, x_new = x, kernel = "gaussian", bandwidth, ...) {
-  if (missing(bandwidth)) stop_argument("bandwidth", "is missing")
-  if (is_plain_numeric(bandwidth) && length(bandwidth) == 1L && !isTRUE(bandwidth > 0))
-    stop_argument("bandwidth", "must be a positive number")
-  nadaraya_watson(x, y, x_new, kernel, bandwidth, c("x", "y", "x_new"), sys.call())
 }
 
 # `names` are the caller's names of the three data arguments, for messages.

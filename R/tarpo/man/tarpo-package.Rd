@@ -10,14 +10,16 @@
   \code{\link{spearman_rho}}, \code{\link{pobs}}), the empirical copula
   toolkit, Archimedean copula generator derivatives and their Newton
   inversion, conditional draws in a nested Gumbel copula
-  (\code{\link{rnested_gumbel_cond}}), and Nadaraya-Watson kernel regression.
+  (\code{\link{rnested_gumbel_cond}}), and Nadaraya-Watson kernel regression
+  (\code{\link{kernel_regression}}).
 }
 \usage{
 tarpo_routines()
 }
 \details{
   \strong{Threads.}  The routines on raw data (\code{kendall_tau},
-  \code{spearman_rho}, the value routines, \code{rnested_gumbel_cond}) take
+  \code{spearman_rho}, the value routines, \code{rnested_gumbel_cond},
+  \code{kernel_regression} and its methods, \code{select_bandwidth}) take
   \code{threads}, by default \code{getOption("tarpo.threads")}, else every
   core the R process may run on (under \command{R CMD check}'s core limit,
   two).  Results are identical for every thread count.
@@ -61,7 +63,7 @@ tarpo_routines()
     \code{CondB6Prob} \tab \code{cond_b6_prob} \cr
     \code{getRandomW_B6} \tab \code{get_random_w_b6} \cr
     \code{kernel1} ... \code{kernel7} \tab \code{kernel1} ... \code{kernel7} \cr
-    \code{kreg} \tab \code{kreg, kernel_regression} \cr
+    \code{kreg} \tab \code{kreg} \cr
   }
 }
 \value{

@@ -67,13 +67,8 @@ static SEXP tarpo_r_clear_failure(void) {
 static char console_errors[4096];
 static size_t console_errors_length;
 
-/* Set while a modelling function calls a host routine whose console line
- * would only repeat its own arguments. */
-static int console_quiet;
-
 static void on_console(const char* text, int stream, void* context) {
   (void)context;
-  if (console_quiet) return;
   if (stream != TARPO_CONSOLE_STDERR) {
     Rprintf("%s", text);
     return;
@@ -92,13 +87,6 @@ static SEXP tarpo_r_take_console_errors(void) {
   console_errors_length = 0;
   UNPROTECT(1);
   return text;
-}
-
-/* Sets the quiet flag and returns its previous value. */
-static SEXP tarpo_r_console_quiet(SEXP quiet) {
-  const int previous = console_quiet;
-  console_quiet = Rf_asLogical(quiet) == TRUE;
-  return Rf_ScalarLogical(previous);
 }
 
 /* ---- Progress and interrupts -------------------------------------------- */
@@ -252,6 +240,60 @@ static SEXP tarpo_r_cond_b6_prob_values(SEXP u, SEXP v, SEXP w, SEXP outer, SEXP
   return result;
 }
 
+/* ---- Kernel regression -------------------------------------------------- */
+
+/* The point matrices are R's own (column-major, n x d and m x d doubles), read
+ * in place; the counts come from the R wrapper, which has checked the shapes. */
+
+static SEXP tarpo_r_kernel_regression(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d, SEXP points,
+                                      SEXP m, SEXP bandwidths, SEXP threads) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  const int64_t count = (int64_t)Rf_asReal(m);
+  SEXP estimates = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)count));
+  clear_failure();
+  tarpo_status status = tarpo_kernel_regression(
+      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), (int64_t)Rf_asReal(d),
+      REAL(x), REAL(y), count, REAL(points), REAL(bandwidths), REAL(estimates), &options);
+  SEXP result = outcome(estimates, status, &state);
+  UNPROTECT(1);
+  return result;
+}
+
+static SEXP tarpo_r_kernel_regression_cv(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d,
+                                         SEXP bandwidths, SEXP threads) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  SEXP score = PROTECT(Rf_allocVector(REALSXP, 1));
+  clear_failure();
+  tarpo_status status = tarpo_kernel_regression_cv(
+      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), (int64_t)Rf_asReal(d),
+      REAL(x), REAL(y), REAL(bandwidths), REAL(score), &options);
+  SEXP result = outcome(score, status, &state);
+  UNPROTECT(1);
+  return result;
+}
+
+/* list(bandwidths, score, evaluations) as the value. */
+static SEXP tarpo_r_kernel_regression_bandwidths(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d,
+                                                 SEXP threads) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  const int64_t coordinates = (int64_t)Rf_asReal(d);
+  SEXP values = PROTECT(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(values, 0, Rf_allocVector(REALSXP, (R_xlen_t)coordinates));
+  SET_VECTOR_ELT(values, 1, Rf_allocVector(REALSXP, 1));
+  int64_t evaluations = 0;
+  clear_failure();
+  tarpo_status status = tarpo_kernel_regression_bandwidths(
+      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), coordinates, REAL(x),
+      REAL(y), REAL(VECTOR_ELT(values, 0)), REAL(VECTOR_ELT(values, 1)), &evaluations, &options);
+  SET_VECTOR_ELT(values, 2, Rf_ScalarReal((double)evaluations));
+  SEXP result = outcome(values, status, &state);
+  UNPROTECT(1);
+  return result;
+}
+
 /* ---- Registration ------------------------------------------------------- */
 
 static const R_CMethodDef c_methods[] = {
@@ -272,13 +314,15 @@ static const R_CallMethodDef call_methods[] = {
     {"tarpo_r_take_failure", (DL_FUNC)&tarpo_r_take_failure, 0},
     {"tarpo_r_clear_failure", (DL_FUNC)&tarpo_r_clear_failure, 0},
     {"tarpo_r_take_console_errors", (DL_FUNC)&tarpo_r_take_console_errors, 0},
-    {"tarpo_r_console_quiet", (DL_FUNC)&tarpo_r_console_quiet, 1},
     {"tarpo_r_correlation", (DL_FUNC)&tarpo_r_correlation, 4},
     {"tarpo_r_correlation_matrix", (DL_FUNC)&tarpo_r_correlation_matrix, 5},
     {"tarpo_r_nested_gumbel_draws", (DL_FUNC)&tarpo_r_nested_gumbel_draws, 6},
     {"tarpo_r_generator_values", (DL_FUNC)&tarpo_r_generator_values, 5},
     {"tarpo_r_kernel_values", (DL_FUNC)&tarpo_r_kernel_values, 3},
     {"tarpo_r_cond_b6_prob_values", (DL_FUNC)&tarpo_r_cond_b6_prob_values, 6},
+    {"tarpo_r_kernel_regression", (DL_FUNC)&tarpo_r_kernel_regression, 9},
+    {"tarpo_r_kernel_regression_cv", (DL_FUNC)&tarpo_r_kernel_regression_cv, 7},
+    {"tarpo_r_kernel_regression_bandwidths", (DL_FUNC)&tarpo_r_kernel_regression_bandwidths, 6},
     {NULL, NULL, 0},
 };
 

@@ -35,8 +35,16 @@ rows <- list(
        best_of(findInterval(values, sorted))),
   list("cumulative counts, 1000 x 1000", best_of(empircop(cells)),
        best_of(t(apply(apply(cells, 2, cumsum), 1, cumsum)))),
-  list("Gaussian kernel regression, 3000 x 2000", best_of(kernel_regression(design, responses, grid, bandwidth = 0.01)),
-       best_of(nadaraya_watson_r(design, responses, grid, 0.01))))
+  list("Gaussian kreg, 3000 x 2000", best_of(kreg(design, responses, grid, "gaussian", 0.01)),
+       best_of(nadaraya_watson_r(design, responses, grid, 0.01))),
+  # The model's fitted values and the grid, against ksmooth doing both (it cuts
+  # the kernel off at 4 sd, which only helps it).
+  list("Gaussian model + predict, 3000 x (3000 + 2000)",
+       best_of(predict(kernel_regression(design, responses, bandwidth = 0.1), grid)),
+       best_of({
+         stats::ksmooth(design, responses, "normal", 0.1 / 0.3706506, x.points = design)
+         stats::ksmooth(design, responses, "normal", 0.1 / 0.3706506, x.points = grid)
+       })))
 
 report <- data.frame(
   task = vapply(rows, `[[`, "", 1L),

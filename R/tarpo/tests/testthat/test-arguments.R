@@ -62,10 +62,11 @@ argument_cases <- list(
        "'design' must be a vector or a two-dimensional matrix"),
   argument_case(kreg(1:3, 1:3, "a", 1, 1), "'eval_points' must be a numeric vector or matrix"),
   argument_case(kreg(1:3, 1:3, 1, 1, bandwidth = c(1, 2)), "'bandwidth' must be a single number"),
-  argument_case(kernel_regression(1:3, 1:3, 1), "'bandwidth' is missing"),
-  argument_case(kernel_regression(matrix(1:6, 3), 1:3, 1, bandwidth = 1),
-       "'x_new' has 1 coordinates; 'x' has 2"),
-  argument_case(kernel_regression(1:3, 1:4, bandwidth = 1), "'y' has length 4; 'x' has 3 points"))
+  argument_case(kernel_regression(matrix(1:6, 3), 1:3, bandwidth = 1:3),
+       "'bandwidth' must be \"cv_ls\" or positive finite numbers: one, or one per predictor (2)"),
+  argument_case(predict(kernel_regression(matrix(1:6, 3), 1:3, bandwidth = 1), matrix(1, 1, 3)),
+       "'newdata' has 3 coordinates; the model has 2"),
+  argument_case(kernel_regression(1:3, 1:4, bandwidth = 1), "'y' has length 4; 'x' has 3 rows"))
 for (case in argument_cases) {
   check_error(eval(case$call), case$message, deparse1(case$call), class = "tarpo_error")
 }

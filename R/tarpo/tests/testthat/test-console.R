@@ -22,34 +22,49 @@ test_that("failures are tarpo_error conditions and the session goes on", {
   expect_identical(r, 0.5)
 })
 
-test_that("an interrupt stops a long call within half a second and the session goes on", {
-  skip_on_os("windows")
-  dir <- tempfile("interrupt")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
-  files <- file.path(dir, c("child.R", "pid", "caught", "after"))
-  writeLines(c(
-    "library(tarpo)",
-    "set.seed(1)",
-    "m <- matrix(runif(2e5 * 60), ncol = 60)",
-    sprintf("writeLines(as.character(Sys.getpid()), '%s')", files[2]),
-    "caught <- tryCatch({ kendall_tau(m, threads = 2); 'finished' },",
-    "                   interrupt = function(e) format(as.numeric(Sys.time()), digits = 17))",
-    sprintf("writeLines(caught, '%s')", files[3]),
-    sprintf("writeLines(format(kendall_tau(1:5, c(1, 3, 2, 5, 4))), '%s')", files[4])),
-    files[1])
-  rscript <- file.path(R.home("bin"), "Rscript")
-  system2(rscript, c("--vanilla", shQuote(files[1])), wait = FALSE, stdout = FALSE, stderr = FALSE)
-  deadline <- Sys.time() + 60
-  while (!file.exists(files[2]) && Sys.time() < deadline) Sys.sleep(0.05)
-  expect_true(file.exists(files[2]))
-  Sys.sleep(1)  # well inside the call, which takes about a minute
-  pid <- as.integer(readLines(files[2]))
-  sent <- as.numeric(Sys.time())
-  tools::pskill(pid, tools::SIGINT)
-  while (!file.exists(files[4]) && Sys.time() < deadline) Sys.sleep(0.05)
-  caught <- readLines(files[3])
-  expect_false(identical(caught, "finished"))
-  expect_lt(as.numeric(caught) - sent, 0.5)
-  expect_identical(readLines(files[4]), format(cor(1:5, c(1, 3, 2, 5, 4), method = "kendall")))
-})
+# Each long call runs in a child R process that is sent SIGINT a second into
+# it: the call must end within half a second as an "interrupt" condition, and
+# the session must go on to a good call.
+interrupt_cases <- list(
+  correlations = c("m <- matrix(runif(2e5 * 60), ncol = 60)",
+                   "long_call <- function() kendall_tau(m, threads = 2)"),
+  # About 1e10 Gaussian weights: a minute on two threads.
+  kernel_fit = c("x <- runif(1e5)", "y <- sin(6 * x)",
+                 "long_call <- function() kernel_regression(x, y, bandwidth = 0.1, threads = 2)"),
+  bandwidth_selection = c("x <- runif(3e4)", "y <- sin(6 * x)",
+                          "long_call <- function() select_bandwidth(x, y, threads = 2)"))
+
+for (case in names(interrupt_cases)) {
+  test_that(paste("an interrupt stops a long call within half a second:", case), {
+    skip_on_os("windows")
+    dir <- tempfile("interrupt")
+    dir.create(dir)
+    on.exit(unlink(dir, recursive = TRUE))
+    files <- file.path(dir, c("child.R", "pid", "caught", "after"))
+    writeLines(c(
+      "library(tarpo)",
+      "set.seed(1)",
+      interrupt_cases[[case]],
+      sprintf("writeLines(as.character(Sys.getpid()), '%s')", files[2]),
+      "caught <- tryCatch({ long_call(); 'finished' },",
+      "                   interrupt = function(e) format(as.numeric(Sys.time()), digits = 17))",
+      sprintf("writeLines(caught, '%s')", files[3]),
+      sprintf("writeLines(format(kendall_tau(1:5, c(1, 3, 2, 5, 4))), '%s')", files[4])),
+      files[1])
+    rscript <- file.path(R.home("bin"), "Rscript")
+    system2(rscript, c("--vanilla", shQuote(files[1])), wait = FALSE, stdout = FALSE,
+            stderr = FALSE)
+    deadline <- Sys.time() + 60
+    while (!file.exists(files[2]) && Sys.time() < deadline) Sys.sleep(0.05)
+    expect_true(file.exists(files[2]))
+    Sys.sleep(1)  # well inside the call
+    pid <- as.integer(readLines(files[2]))
+    sent <- as.numeric(Sys.time())
+    tools::pskill(pid, tools::SIGINT)
+    while (!file.exists(files[4]) && Sys.time() < deadline) Sys.sleep(0.05)
+    caught <- readLines(files[3])
+    expect_false(identical(caught, "finished"))
+    expect_lt(as.numeric(caught) - sent, 0.5)
+    expect_identical(readLines(files[4]), format(cor(1:5, c(1, 3, 2, 5, 4), method = "kendall")))
+  })
+}

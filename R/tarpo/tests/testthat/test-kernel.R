@@ -6,7 +6,7 @@ set.seed(11)
 # ---- The seven kernels against their formulas, at the edges of their supports.
 formulas <- list(
   box = function(x) ifelse(!is.na(x) & x > 0 & x < 1, 0.5, 0),
-  cosine = function(x) ifelse(!is.na(x) & x > 0 & x < 1, cos(1.570796325 * x), 0),
+  cosine = function(x) ifelse(!is.na(x) & x > 0 & x < 1, cos(1.570796325 * pmin(abs(x), 1)), 0),
   triangular = function(x) ifelse(!is.na(x) & x > 0 & x < 1, 1 - abs(x), 0),
   epanechnikov = function(x) ifelse(!is.na(x) & x < 1, 1 - x, 0),
   biweight = function(x) ifelse(!is.na(x) & x < 1, (1 - x)^2, 0),
@@ -21,7 +21,7 @@ for (name in names(kernels)) {
 }
 check(kernel2(1 - 1e-15) > 0, "the cosine kernel stays positive just below 1")
 
-# ---- kreg and kernel_regression against a direct estimate.
+# ---- kreg against a direct estimate.
 # Codes 1 to 3 weigh distance / bandwidth, codes 4 to 7 squared distance / bandwidth.
 direct_estimate <- function(design, responses, points, kernel, bandwidth) {
   design <- as.matrix(design)
@@ -48,17 +48,13 @@ for (name in names(kernel_codes)) {
               direct_estimate(design_1d, responses_1d, points_1d, name, bandwidth_1d),
               paste("kreg, one coordinate,", name), tolerance = 1e-12)
   bandwidth_2d <- if (kernel_codes[[name]] <= 3) 0.4 else 0.16
-  check_equal(kernel_regression(design_2d, responses_2d, points_2d, kernel = name,
-                                bandwidth = bandwidth_2d),
+  check_equal(kreg(design_2d, responses_2d, points_2d, name, bandwidth_2d),
               direct_estimate(design_2d, responses_2d, points_2d, name, bandwidth_2d),
-              paste("kernel_regression, two coordinates,", name), tolerance = 1e-12)
+              paste("kreg, two coordinates,", name), tolerance = 1e-12)
 }
-check_equal(kernel_regression(design_2d, responses_2d, points_2d, kernel = 4, bandwidth = 0.16),
-            kernel_regression(design_2d, responses_2d, points_2d, kernel = "epanechnikov",
-                              bandwidth = 0.16), "kernel codes and names agree")
-check_equal(kernel_regression(design_1d, responses_1d, bandwidth = 0.5),
-            direct_estimate(design_1d, responses_1d, design_1d, "gaussian", 0.5),
-            "x_new defaults to x and the kernel to gaussian", tolerance = 1e-12)
+check_equal(kreg(design_2d, responses_2d, points_2d, 4, 0.16),
+            kreg(design_2d, responses_2d, points_2d, "epanechnikov", 0.16),
+            "kernel codes and names agree")
 frame <- data.frame(a = design_2d[, 1], b = design_2d[, 2])
 check_equal(kreg(frame, responses_2d, points_2d, "gaussian", 0.1),
             kreg(design_2d, responses_2d, points_2d, "gaussian", 0.1),
