@@ -6,8 +6,8 @@ packages=(
   cmake g++ clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev pkg-config valgrind
   python3-numpy python3-scipy python3-statsmodels python3-matplotlib python3-pytest
   python3-setuptools python3-pip python3-venv python3-mpmath
-  python3-pandas python3-tqdm
-  r-base-core r-cran-testthat r-cran-fcopulae
+  python3-pandas python3-tqdm python3-sklearn python3-dask python3-distributed
+  r-base-core r-cran-testthat r-cran-fcopulae r-cran-kernsmooth
 )
 missing=()
 for p in "${packages[@]}"; do
