@@ -35,8 +35,11 @@ The host routines of tarpo.h (its C name in brackets)
     :mod:`tarpo.host` holds all 35 of them, the value routines there calling
     the scalar routine once per element.
 From raw data through the host routines
-    paired_ranks, copula_grid, empirical_copula (bilinear interpolation of
-    ``interpcopR`` on ordinal ranks), kernel_regression.
+    paired_ranks, copula_grid, and in :mod:`tarpo.host` the ``kreg``-based
+    ``host.kernel_regression`` (bandwidth a squared radius for kernels 4 to 7).
+Kernel regression (the workload API)
+    kernel_regression (length-scale bandwidths, ``"cv_ls"``), select_bandwidth,
+    loo_cv_score, KernelRegression (a scikit-learn estimator).
 
 Conventions
 -----------
@@ -68,7 +71,7 @@ Conventions
   another handler in the same process takes those reports away from it.
 * Console lines of the host routines (``rho_ec``, ``tau_ec``: the result;
   ``empirfunc``, ``empircop``: ``"Total length of the array  <n>"``;
-  ``kreg``, ``kernel_regression``: ``"Bandwidth = <b>"``; ``interpcop``:
+  ``kreg``, ``host.kernel_regression``: ``"Bandwidth = <b>"``; ``interpcop``:
   queries outside its grid) go to the logger ``"tarpo"``, silent by
   default, or with :func:`set_console` ("print") to ``sys.stdout`` and
   ``sys.stderr``.  The package installs the library's console handler on
