@@ -4,8 +4,9 @@ include(CMakePackageConfigHelpers)
 install(TARGETS Tarpo EXPORT TarpoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# tarpo.h includes the symbol names generated from the export table.
-install(FILES ${PROJECT_SOURCE_DIR}/include/tarpo_symbols.h
+# tarpo.h includes the workload API and the symbol names generated from the
+# export table.
+install(FILES ${PROJECT_SOURCE_DIR}/include/tarpo_api.h ${PROJECT_SOURCE_DIR}/include/tarpo_symbols.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT TarpoTargets NAMESPACE Tarpo::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tarpo)

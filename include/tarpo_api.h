@@ -264,6 +264,136 @@ typedef tarpo_status tarpo_empirical_copula_fn(int64_t, const double*, const dou
 typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*, const double*,
                                                          double*, const tarpo_run_options*);
 
+/* ==== Kernel regression at scale ========================================= */
+
+/* Local-constant (Nadaraya-Watson) regression of responses y on n design
+ * points x in d coordinates:
+ *     yhat(p) = sum_i K(r_i) y_i / sum_i K(r_i),
+ *     r_i = || ((p_k - x_ik) / h_k)_k ||   (the Euclidean norm over k < d),
+ * with one bandwidth h_k > 0 per coordinate, a length scale for every kernel.
+ * The kernels (TARPO_KERNEL_* codes; constant factors cancel):
+ *     1 box           1/2                    for r <= 1, else 0
+ *     2 cosine        cos(pi/2 r)            for r <= 1, else 0
+ *     3 triangular    1 - r                  for r <= 1, else 0
+ *     4 Epanechnikov  1 - r^2                for r <= 1, else 0
+ *     5 biweight      (1 - r^2)^2            for r <= 1, else 0
+ *     6 triweight     (1 - r^2)^3            for r <= 1, else 0
+ *     7 Gaussian      exp(-r^2 / 2)
+ * Supports are closed and a design point at distance 0 gets the kernel's
+ * value at 0, as in statsmodels and R's ksmooth.  This differs from kreg,
+ * whose bandwidth is a radius for kernels 1-3 and a squared radius for 4-7,
+ * shared by every coordinate, and whose kernels 1-3 are 0 at distance 0 and
+ * at 1.  With the Gaussian and bandwidths h these are the estimates of
+ * statsmodels' KernelReg(reg_type="lc", bw=h); R's ksmooth(kernel="normal",
+ * bandwidth=b) is h = 0.3706506 b, its "box" kernel h = b / 2.
+ *
+ * Point matrices are read where the host keeps them, without a copy:
+ * layout TARPO_ROW_MAJOR is one row per point (a C-ordered NumPy array of
+ * shape (n, d)), coordinate k of point i at x[i d + k]; TARPO_COLUMN_MAJOR
+ * one column per coordinate (an R matrix, a Fortran-ordered array),
+ * x[k n + i].  The layout applies to the design and the evaluation points.
+ *
+ * Each evaluation point's sums run over the design points in ascending order,
+ * in vector lanes across evaluation points (AVX-512, AVX2 and FMA, or the
+ * baseline, whichever the processor runs).  Kernels 1, 3 to 6 give the same
+ * bits on every processor; 2 and 7 are within a few ulp per weight.
+ * Where a weight sum is 0 (no design point within the support) or NaN, the
+ * estimate is NaN, for that point only.  A zero weight adds nothing to the
+ * weighted sum, so a NaN or infinite response reaches only the estimates
+ * that weight it.  A NaN coordinate gives weight 0 for kernels 1-6 and NaN
+ * for the Gaussian.
+ *
+ * Rules shared by the routines below: kernel from 1 to 7; layout a
+ * tarpo_matrix_layout; d >= 1; n >= 1 (n >= 0 for the partial sums) and
+ * m >= 0, with n d and m d at most 2^63 - 1; every bandwidth finite and
+ * above 0; arrays not NULL when they hold anything.  Outputs must not share
+ * memory with the inputs (this is not checked).
+ * Chunks: 64 evaluation points each (for cross-validation, 64 left-out
+ * points); stop requests are honoured inside a chunk every 8192 design
+ * points.  Every thread count gives the same bits; no more threads start
+ * than one per 2^21 kernel weights (a thread costs about as much to start). */
+
+typedef enum tarpo_matrix_layout {
+  TARPO_ROW_MAJOR = 0,   /* point i, coordinate k at [i d + k] */
+  TARPO_COLUMN_MAJOR = 1 /* point i, coordinate k at [k count + i] */
+} tarpo_matrix_layout;
+
+/* tarpo_kernel_regression: yhat at the m evaluation points (in, m x d) from
+ * the design points x (in, n x d) and responses y (in, n doubles), with the
+ * bandwidths (in, d doubles), into estimates (out, m doubles). */
+TARPO_API tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t n, int64_t d,
+                                               const double* x, const double* y, int64_t m,
+                                               const double* points, const double* bandwidths,
+                                               double* estimates, const tarpo_run_options* options);
+
+/* tarpo_kernel_regression_sums: the two sums of the estimate over a block of
+ * design points (x, y of n points; any number of blocks may be passed one
+ * after the other), ADDED to weight_sums[j] (sum of K(r_i)) and
+ * weighted_sums[j] (sum of K(r_i) y_i) for each evaluation point j (in and
+ * out, m doubles each; set them to 0 before the first block).  Passing the
+ * blocks in their order with the same two arrays continues the same running
+ * sums, so weighted_sums / weight_sums then equals tarpo_kernel_regression
+ * over all blocks bit for bit (where weight_sums is 0 the estimate is NaN);
+ * sums of blocks computed apart and added afterwards agree to rounding. */
+TARPO_API tarpo_status tarpo_kernel_regression_sums(int kernel, int layout, int64_t n, int64_t d,
+                                                    const double* x, const double* y, int64_t m,
+                                                    const double* points, const double* bandwidths,
+                                                    double* weight_sums, double* weighted_sums,
+                                                    const tarpo_run_options* options);
+
+/* tarpo_kernel_regression_cv: the exact leave-one-out score
+ *     CV(h) = (1/n) sum_i (y_i - yhat_{-i}(x_i))^2,
+ * where yhat_{-i} is the estimate from every design point but i (point i is
+ * skipped in the sums, not subtracted from them; its ties stay), summed in
+ * ascending i, into score (out, one double): statsmodels' KernelReg.cv_loo.
+ * It is NaN when any leave-one-out fit has a zero weight sum or meets a NaN.
+ * Rules as above with n >= 2. */
+TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_t n, int64_t d,
+                                                  const double* x, const double* y,
+                                                  const double* bandwidths, double* score,
+                                                  const tarpo_run_options* options);
+
+/* tarpo_kernel_regression_bandwidths: the bandwidths that minimise CV(h),
+ * into bandwidths (out, d doubles), with their score (out, one double) and
+ * the number of CV evaluations taken (out, one int64_t; may be NULL).
+ * Start: the normal-reference rule h_k = 1.06 sigma_k n^(-1/(4+d)), sigma_k
+ * the standard deviation of coordinate k with divisor n (statsmodels'
+ * start); while CV is not finite there (a compact kernel that leaves a point
+ * without neighbours) every h_k is doubled, up to 64 times.
+ * Optimiser: Nelder-Mead over log h_k (reflection 1, expansion 2,
+ * contraction 1/2, shrink 1/2; first simplex the start and the start with
+ * log h_k + 0.05 for each k), the method of scipy.optimize.fmin that
+ * statsmodels' cv_ls uses over h itself.  A score that is not a number
+ * counts as worse than any.  It stops when the simplex spans at most 1e-5 in
+ * every log h_k and its scores differ by at most 1e-11 |best| + 1e-300, or
+ * after 200 (d + 1) evaluations; the result is the best vertex.
+ * Rules as tarpo_kernel_regression_cv; besides, every coordinate of x must
+ * have a finite, nonzero spread.
+ * Chunks: those of each CV evaluation; progress is the share of the
+ * evaluation budget, stop requests are honoured inside each evaluation. */
+TARPO_API tarpo_status tarpo_kernel_regression_bandwidths(int kernel, int layout, int64_t n,
+                                                          int64_t d, const double* x,
+                                                          const double* y, double* bandwidths,
+                                                          double* score, int64_t* evaluations,
+                                                          const tarpo_run_options* options);
+
+typedef tarpo_status tarpo_kernel_regression_fn(int, int, int64_t, int64_t, const double*,
+                                                const double*, int64_t, const double*,
+                                                const double*, double*, const tarpo_run_options*);
+typedef tarpo_status tarpo_kernel_regression_sums_fn(int, int, int64_t, int64_t, const double*,
+                                                     const double*, int64_t, const double*,
+                                                     const double*, double*, double*,
+                                                     const tarpo_run_options*);
+typedef tarpo_status tarpo_kernel_regression_cv_fn(int, int, int64_t, int64_t, const double*,
+                                                   const double*, const double*, double*,
+                                                   const tarpo_run_options*);
+typedef tarpo_status tarpo_kernel_regression_bandwidths_fn(int, int, int64_t, int64_t,
+                                                           const double*, const double*, double*,
+                                                           double*, int64_t*,
+                                                           const tarpo_run_options*);
+
+/* ==== End of kernel regression at scale ================================== */
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -81,6 +81,10 @@
  *   tarpo_pseudo_observations (plain)
  *   tarpo_empirical_copula (plain)
  *   tarpo_empirical_copula_at_sample (plain)
+ *   tarpo_kernel_regression (plain)
+ *   tarpo_kernel_regression_sums (plain)
+ *   tarpo_kernel_regression_cv (plain)
+ *   tarpo_kernel_regression_bandwidths (plain)
  */
 
 #endif /* TARPO_SYMBOLS_H */

@@ -49,6 +49,10 @@ ROUTINE_SYMBOLS = {
     "tarpo_pseudo_observations": "tarpo_pseudo_observations",
     "tarpo_empirical_copula": "tarpo_empirical_copula",
     "tarpo_empirical_copula_at_sample": "tarpo_empirical_copula_at_sample",
+    "tarpo_kernel_regression": "tarpo_kernel_regression",
+    "tarpo_kernel_regression_sums": "tarpo_kernel_regression_sums",
+    "tarpo_kernel_regression_cv": "tarpo_kernel_regression_cv",
+    "tarpo_kernel_regression_bandwidths": "tarpo_kernel_regression_bandwidths",
 }
 
 # enum tarpo_family: the family codes of inverseDerivPhiBB.

@@ -1,0 +1,368 @@
+// Kernel regression at scale: estimates, partial sums, leave-one-out
+// cross-validation and bandwidth selection over the length-scale sums.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "api/parallel.h"
+#include "api/status_guard.h"
+#include "regression/scaled_regression.h"
+#include "tarpo.h"
+
+namespace tarpo::api {
+namespace {
+
+using regression::PointMatrix;
+using regression::ScaledProblem;
+
+constexpr std::int64_t kEvalChunk = 64;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+regression::Poll poll_of(Checkpoint& checkpoint) {
+  return {[](void* c) { (*static_cast<Checkpoint*>(c))(); }, &checkpoint};
+}
+
+PointMatrix matrix(int layout, const double* data, std::int64_t count, std::int64_t d) {
+  return layout == TARPO_ROW_MAJOR ? PointMatrix{data, d, 1} : PointMatrix{data, 1, count};
+}
+
+void check_shape(const char* routine, int kernel, int layout, std::int64_t n, std::int64_t d,
+                 std::int64_t least_n) {
+  if (kernel < TARPO_KERNEL_BOX || kernel > TARPO_KERNEL_GAUSSIAN) {
+    invalid(routine, "kernel", "must be a tarpo_kernel code, from 1 to 7");
+  }
+  if (layout != TARPO_ROW_MAJOR && layout != TARPO_COLUMN_MAJOR) {
+    invalid(routine, "layout", "must be a tarpo_matrix_layout, 0 or 1");
+  }
+  if (n < least_n) {
+    invalid(routine, "n",
+            least_n == 0   ? "must be at least 0"
+            : least_n == 1 ? "must be at least 1"
+                           : "must be at least 2");
+  }
+  if (d < 1) invalid(routine, "d", "must be at least 1");
+  if (n > std::numeric_limits<std::int64_t>::max() / d) {
+    invalid(routine, "n", "times d must be at most 2^63 - 1");
+  }
+}
+
+std::vector<double> inverse_bandwidths(const char* routine, const double* bandwidths,
+                                       std::int64_t d) {
+  require_array(routine, "bandwidths", bandwidths, d);
+  std::vector<double> inverse(static_cast<std::size_t>(d));
+  for (std::int64_t k = 0; k < d; ++k) {
+    const double h = bandwidths[k];
+    if (!(h > 0) || !std::isfinite(h)) invalid(routine, "bandwidths", "must be finite and above 0");
+    inverse[static_cast<std::size_t>(k)] = 1.0 / h;
+  }
+  return inverse;
+}
+
+void check_points(const char* routine, std::int64_t m, std::int64_t d, const double* points) {
+  require_count(routine, "m", m);
+  if (m > std::numeric_limits<std::int64_t>::max() / d) {
+    invalid(routine, "m", "times d must be at most 2^63 - 1");
+  }
+  require_array(routine, "points", points, m * d);
+}
+
+// Starting a thread costs about as much as a few hundred thousand kernel
+// weights: no thread gets less than about 2^21 of them.  The chunks, and so
+// the results, stay the same.
+Run_settings for_work(Run_settings settings, std::int64_t n, std::int64_t m) {
+  const double pairs = static_cast<double>(n) * static_cast<double>(m);
+  const double useful = 1 + pairs / 2097152.0;
+  if (useful < static_cast<double>(settings.threads)) {
+    settings.threads = static_cast<std::int64_t>(useful);
+  }
+  return settings;
+}
+
+// The sums of evaluation points [0, m) over the chunks, each chunk adding to
+// its own elements of the two arrays.
+void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& problem,
+              std::int64_t m, double* weight_sums, double* weighted_sums) {
+  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
+    const std::int64_t first = c * kEvalChunk;
+    const std::int64_t last = std::min(m, first + kEvalChunk);
+    regression::scaled_sums(kernel, problem, first, last, weight_sums + first,
+                            weighted_sums + first, poll_of(checkpoint));
+  };
+  parallel_for(for_work(settings, problem.n_design, m), chunk_count(m, kEvalChunk), body);
+}
+
+double ratio(double weighted, double weight) { return weight == 0 ? kNaN : weighted / weight; }
+
+// CV(h) with the inverse bandwidths given; `errors` holds n doubles.
+double cv_score(const Run_settings& settings, int kernel, int layout, std::int64_t n,
+                std::int64_t d, const double* x, const double* y, const double* inverse,
+                std::vector<double>& errors) {
+  const PointMatrix points = matrix(layout, x, n, d);
+  const ScaledProblem problem{d, n, points, y, points, inverse, true};
+  const Run_settings run = for_work(settings, n, n);
+  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
+    const std::int64_t first = c * kEvalChunk;
+    const std::int64_t last = std::min(n, first + kEvalChunk);
+    double weights[kEvalChunk] = {};
+    double weighted[kEvalChunk] = {};
+    regression::scaled_sums(kernel, problem, first, last, weights, weighted, poll_of(checkpoint));
+    for (std::int64_t i = first; i < last; ++i) {
+      const double e = y[i] - ratio(weighted[i - first], weights[i - first]);
+      errors[static_cast<std::size_t>(i)] = e * e;
+    }
+  };
+  parallel_for(run, chunk_count(n, kEvalChunk), body);
+  double total = 0;
+  for (const double e : errors) total += e;
+  return total / static_cast<double>(n);
+}
+
+// Scores that are not numbers rank after every number.
+bool better(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+
+using Clock = std::chrono::steady_clock;
+
+// Nelder-Mead over log h, as documented in tarpo_api.h.
+struct Selection {
+  const Run_settings& settings;
+  int kernel;
+  int layout;
+  std::int64_t n;
+  std::int64_t d;
+  const double* x;
+  const double* y;
+  std::int64_t budget;
+  std::int64_t evaluations = 0;
+  std::vector<double> errors;
+  std::vector<double> inverse;
+  Clock::time_point next_report = Clock::now() + std::chrono::milliseconds(50);
+
+  double score(const std::vector<double>& log_h) {
+    // Between evaluations no loop runs, so progress is reported from here.
+    if (settings.progress != nullptr && Clock::now() >= next_report) {
+      next_report = Clock::now() + std::chrono::milliseconds(50);
+      const double done = static_cast<double>(evaluations) / static_cast<double>(budget);
+      if (settings.progress(done, settings.progress_context) != 0) throw Stopped{};
+    }
+    for (std::int64_t k = 0; k < d; ++k) {
+      inverse[static_cast<std::size_t>(k)] = 1.0 / std::exp(log_h[static_cast<std::size_t>(k)]);
+    }
+    Run_settings part = settings;
+    part.progress_start = static_cast<double>(evaluations) / static_cast<double>(budget);
+    // Short of the whole, so that no evaluation reports the final 1.0.
+    part.progress_span = 0.999 / static_cast<double>(budget);
+    ++evaluations;
+    return cv_score(part, kernel, layout, n, d, x, y, inverse.data(), errors);
+  }
+};
+
+void select_bandwidths(Selection& s, std::vector<double> start, double start_score,
+                       double* bandwidths, double* best_score) {
+  const std::size_t d = start.size();
+  std::vector<std::vector<double>> simplex(d + 1, start);
+  for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += 0.05;
+  std::vector<double> scores(d + 1);
+  scores[0] = start_score;
+  for (std::size_t v = 1; v <= d; ++v) scores[v] = s.score(simplex[v]);
+  std::vector<std::size_t> order(d + 1);
+  std::vector<double> centroid(d), reflected(d), expanded(d), contracted(d);
+  const auto point = [&](double t, std::vector<double>& out) {
+    // centroid + t (centroid - worst)
+    const std::vector<double>& worst = simplex[order[d]];
+    for (std::size_t k = 0; k < d; ++k) out[k] = centroid[k] + t * (centroid[k] - worst[k]);
+  };
+  for (;;) {
+    for (std::size_t v = 0; v <= d; ++v) order[v] = v;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return better(scores[a], scores[b]); });
+    const double best = scores[order[0]];
+    double spread = 0;
+    double score_spread = 0;
+    for (std::size_t v = 1; v <= d; ++v) {
+      for (std::size_t k = 0; k < d; ++k) {
+        spread = std::max(spread, std::fabs(simplex[order[v]][k] - simplex[order[0]][k]));
+      }
+      score_spread = std::max(score_spread, std::fabs(scores[order[v]] - best));
+    }
+    const bool settled =
+        std::isfinite(best) && spread <= 1e-5 && score_spread <= 1e-11 * std::fabs(best) + 1e-300;
+    if (settled || s.evaluations >= s.budget) break;
+    std::fill(centroid.begin(), centroid.end(), 0.0);
+    for (std::size_t v = 0; v < d; ++v) {
+      for (std::size_t k = 0; k < d; ++k) centroid[k] += simplex[order[v]][k];
+    }
+    for (double& c : centroid) c /= static_cast<double>(d);
+    const std::size_t worst = order[d];
+    point(1.0, reflected);
+    const double fr = s.score(reflected);
+    if (better(fr, best)) {
+      point(2.0, expanded);
+      const double fe = s.score(expanded);
+      if (better(fe, fr)) {
+        simplex[worst] = expanded;
+        scores[worst] = fe;
+      } else {
+        simplex[worst] = reflected;
+        scores[worst] = fr;
+      }
+      continue;
+    }
+    if (better(fr, scores[order[d - 1]])) {
+      simplex[worst] = reflected;
+      scores[worst] = fr;
+      continue;
+    }
+    // Outside contraction when the reflection beat the worst, else inside.
+    const bool outside = better(fr, scores[worst]);
+    point(outside ? 0.5 : -0.5, contracted);
+    const double fc = s.score(contracted);
+    if (outside ? !better(fr, fc) : better(fc, scores[worst])) {
+      simplex[worst] = contracted;
+      scores[worst] = fc;
+      continue;
+    }
+    const std::vector<double> lowest = simplex[order[0]];
+    for (std::size_t v = 1; v <= d; ++v) {
+      std::vector<double>& vertex = simplex[order[v]];
+      for (std::size_t k = 0; k < d; ++k) vertex[k] = lowest[k] + 0.5 * (vertex[k] - lowest[k]);
+      scores[order[v]] = s.score(vertex);
+    }
+  }
+  for (std::size_t k = 0; k < d; ++k) bandwidths[k] = std::exp(simplex[order[0]][k]);
+  *best_score = scores[order[0]];
+}
+
+}  // namespace
+}  // namespace tarpo::api
+
+extern "C" tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t n, int64_t d,
+                                                const double* x, const double* y, int64_t m,
+                                                const double* points, const double* bandwidths,
+                                                double* estimates,
+                                                const tarpo_run_options* options) {
+  using namespace tarpo::api;
+  return guarded_status([&] {
+    constexpr const char* kRoutine = "tarpo_kernel_regression";
+    const Run_settings settings = read_options(kRoutine, options);
+    check_shape(kRoutine, kernel, layout, n, d, 1);
+    require_array(kRoutine, "x", x, n * d);
+    require_array(kRoutine, "y", y, n);
+    check_points(kRoutine, m, d, points);
+    const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
+    require_array(kRoutine, "estimates", estimates, m);
+    const ScaledProblem problem{
+        d, n, matrix(layout, x, n, d), y, matrix(layout, points, m, d), inverse.data(), false};
+    auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
+      const std::int64_t first = c * kEvalChunk;
+      const std::int64_t last = std::min(m, first + kEvalChunk);
+      double weights[kEvalChunk] = {};
+      double weighted[kEvalChunk] = {};
+      tarpo::regression::scaled_sums(kernel, problem, first, last, weights, weighted,
+                                     poll_of(checkpoint));
+      for (std::int64_t j = first; j < last; ++j) {
+        estimates[j] = ratio(weighted[j - first], weights[j - first]);
+      }
+    };
+    parallel_for(for_work(settings, n, m), chunk_count(m, kEvalChunk), body);
+  });
+}
+
+extern "C" tarpo_status tarpo_kernel_regression_sums(int kernel, int layout, int64_t n, int64_t d,
+                                                     const double* x, const double* y, int64_t m,
+                                                     const double* points, const double* bandwidths,
+                                                     double* weight_sums, double* weighted_sums,
+                                                     const tarpo_run_options* options) {
+  using namespace tarpo::api;
+  return guarded_status([&] {
+    constexpr const char* kRoutine = "tarpo_kernel_regression_sums";
+    const Run_settings settings = read_options(kRoutine, options);
+    check_shape(kRoutine, kernel, layout, n, d, 0);
+    require_array(kRoutine, "x", x, n * d);
+    require_array(kRoutine, "y", y, n);
+    check_points(kRoutine, m, d, points);
+    const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
+    require_array(kRoutine, "weight_sums", weight_sums, m);
+    require_array(kRoutine, "weighted_sums", weighted_sums, m);
+    const ScaledProblem problem{
+        d, n, matrix(layout, x, n, d), y, matrix(layout, points, m, d), inverse.data(), false};
+    run_sums(settings, kernel, problem, m, weight_sums, weighted_sums);
+  });
+}
+
+extern "C" tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_t n, int64_t d,
+                                                   const double* x, const double* y,
+                                                   const double* bandwidths, double* score,
+                                                   const tarpo_run_options* options) {
+  using namespace tarpo::api;
+  return guarded_status([&] {
+    constexpr const char* kRoutine = "tarpo_kernel_regression_cv";
+    const Run_settings settings = read_options(kRoutine, options);
+    check_shape(kRoutine, kernel, layout, n, d, 2);
+    require_array(kRoutine, "x", x, n * d);
+    require_array(kRoutine, "y", y, n);
+    const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
+    require_array(kRoutine, "score", score, 1);
+    std::vector<double> errors(static_cast<std::size_t>(n));
+    *score = cv_score(settings, kernel, layout, n, d, x, y, inverse.data(), errors);
+  });
+}
+
+extern "C" tarpo_status tarpo_kernel_regression_bandwidths(int kernel, int layout, int64_t n,
+                                                           int64_t d, const double* x,
+                                                           const double* y, double* bandwidths,
+                                                           double* score, int64_t* evaluations,
+                                                           const tarpo_run_options* options) {
+  using namespace tarpo::api;
+  return guarded_status([&] {
+    constexpr const char* kRoutine = "tarpo_kernel_regression_bandwidths";
+    const Run_settings settings = read_options(kRoutine, options);
+    check_shape(kRoutine, kernel, layout, n, d, 2);
+    require_array(kRoutine, "x", x, n * d);
+    require_array(kRoutine, "y", y, n);
+    require_array(kRoutine, "bandwidths", bandwidths, d);
+    require_array(kRoutine, "score", score, 1);
+    // The normal-reference start, from two-pass moments of each coordinate.
+    const PointMatrix points = matrix(layout, x, n, d);
+    const double factor =
+        1.06 * std::pow(static_cast<double>(n), -1.0 / (4.0 + static_cast<double>(d)));
+    std::vector<double> start(static_cast<std::size_t>(d));
+    for (std::int64_t k = 0; k < d; ++k) {
+      double sum = 0;
+      for (std::int64_t i = 0; i < n; ++i) sum += points.at(i, k);
+      const double mean = sum / static_cast<double>(n);
+      double squares = 0;
+      for (std::int64_t i = 0; i < n; ++i) {
+        const double e = points.at(i, k) - mean;
+        squares += e * e;
+      }
+      const double h = factor * std::sqrt(squares / static_cast<double>(n));
+      if (!(h > 0) || !std::isfinite(h)) {
+        invalid(kRoutine, "x", "must have a finite, nonzero spread in every coordinate");
+      }
+      start[static_cast<std::size_t>(k)] = std::log(h);
+    }
+    Selection selection{settings,
+                        kernel,
+                        layout,
+                        n,
+                        d,
+                        x,
+                        y,
+                        200 * (d + 1),
+                        0,
+                        std::vector<double>(static_cast<std::size_t>(n)),
+                        std::vector<double>(static_cast<std::size_t>(d))};
+    double start_score = selection.score(start);
+    for (int doubling = 0; doubling < 64 && !std::isfinite(start_score); ++doubling) {
+      for (double& h : start) h += std::log(2.0);
+      start_score = selection.score(start);
+    }
+    select_bandwidths(selection, start, start_score, bandwidths, score);
+    if (evaluations != nullptr) *evaluations = selection.evaluations;
+    if (settings.progress != nullptr) settings.progress(1.0, settings.progress_context);
+  });
+}

@@ -1,0 +1,15 @@
+// The length-scale sums for processors with AVX2 and FMA; built with -mavx2 -mfma.
+#if defined(__x86_64__)
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "this unit must be built with -mavx2 -mfma"
+#endif
+
+#include "regression/scaled_sweep.h"
+
+namespace tarpo::regression::avx2 {
+void scaled_sums(int kernel_code, const ScaledProblem& problem, std::int64_t first,
+                 std::int64_t last, double* weight_sums, double* weighted_sums, const Poll& poll) {
+  scaled::sums_kernel(kernel_code, problem, first, last, weight_sums, weighted_sums, poll);
+}
+}  // namespace tarpo::regression::avx2
+#endif

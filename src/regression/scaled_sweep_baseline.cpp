@@ -1,0 +1,10 @@
+// The length-scale sums for any processor of the architecture (SSE2 on x86-64).
+
+#include "regression/scaled_sweep.h"
+
+namespace tarpo::regression::baseline {
+void scaled_sums(int kernel_code, const ScaledProblem& problem, std::int64_t first,
+                 std::int64_t last, double* weight_sums, double* weighted_sums, const Poll& poll) {
+  scaled::sums_kernel(kernel_code, problem, first, last, weight_sums, weighted_sums, poll);
+}
+}  // namespace tarpo::regression::baseline
