@@ -100,10 +100,10 @@ def _array(value, name, chunks, ndim):
 
 
 def _default_chunks(data, chunks):
-    if chunks is not None:
-        return chunks if data.ndim == 1 or np.ndim(chunks) != 0 else (chunks, -1)
-    rows = max(1, -(-data.shape[0] // 8)) if data.shape[0] else 1
-    return (rows,) if data.ndim == 1 else (rows, -1)
+    """Row chunks (an int or a tuple of ints) for axis 0; axis 1 stays whole."""
+    if chunks is None:
+        chunks = max(1, -(-data.shape[0] // 8)) if data.shape[0] else 1
+    return (chunks,) if data.ndim == 1 else (chunks, -1)
 
 
 def _same_chunks(name_a, a, name_b, b):
@@ -115,11 +115,23 @@ def _same_chunks(name_a, a, name_b, b):
                          f"{a.chunks[0]} and {b.chunks[0]}")
 
 
-def _pair(x, y, chunks):
-    x = _array(x, "x", chunks, 1)
-    y = _array(y, "y", chunks if chunks is not None else x.chunks[0], 1)
+def _paired(x, y, chunks, x_ndim):
+    """x (1-D or 2-D) and y with the same rows in the same chunks; NumPy y
+    takes the chunks of x."""
+    x = _array(x, "x", chunks, x_ndim)
+    if not isinstance(y, da.Array):
+        rows = np.shape(y)[0] if np.ndim(y) else None
+        if rows != x.shape[0]:
+            raise ValueError(f"x and y must have the same length, got {x.shape[0]} and "
+                             f"{rows if rows is not None else 'a scalar'}")
+        chunks = x.chunks[0]
+    y = _array(y, "y", chunks, 1)
     _same_chunks("x", x, "y", y)
     return x, y
+
+
+def _pair(x, y, chunks):
+    return _paired(x, y, chunks, 1)
 
 
 def _blocks(array):
@@ -415,9 +427,7 @@ def _bandwidth(bandwidth, d):
 
 
 def _design(x, y, chunks):
-    x = _array(x, "x", chunks, 2)
-    y = _array(y, "y", chunks if chunks is not None else x.chunks[0], 1)
-    _same_chunks("x", x, "y", y)
+    x, y = _paired(x, y, chunks, 2)
     if x.shape[0] < 1:
         raise ValueError("x must hold at least one design point")
     return x, y
