@@ -37,6 +37,11 @@ The host routines of tarpo.h (its C name in brackets)
 From raw data through the host routines
     paired_ranks, copula_grid, empirical_copula (bilinear interpolation of
     ``interpcopR`` on ordinal ranks), kernel_regression.
+On a dask.distributed cluster (optional: ``pip install ./python[dask]``, or
+Debian's python3-dask and python3-distributed; imported only on request)
+    :mod:`tarpo.dask` (``import tarpo.dask``): empirical copula counts, the
+    joint histogram, rank correlations, nested Gumbel draws, kernel
+    regression and bandwidth selection over chunked arrays.
 
 Conventions
 -----------
