@@ -20,11 +20,13 @@ What is exact and what is reduced in floating point
 * :func:`nested_gumbel_conditional` draws each block from its own child of
   one ``numpy.random.SeedSequence``: for a given seed and chunking the
   draws are the same on any cluster and any mapping of blocks to workers.
-* :func:`kernel_regression` adds the weight sums and weighted response sums
-  of each design block, in ascending block order, per evaluation block: the
-  result does not depend on the number of workers or the scheduling; it is
-  bit-identical to :func:`tarpo.kernel_regression` with one design block and
-  within rounding (about 1e-15 relative) otherwise.
+* :func:`kernel_regression` reduces the weight sums and weighted response
+  sums over the design blocks in ascending block order, per evaluation
+  block: the result does not depend on the number of workers or the
+  scheduling.  By default each design block continues the running sums of
+  the one before, which gives the one-machine estimates of
+  ``tarpo_kernel_regression`` bit for bit; ``reduction="sum"`` computes the
+  blocks in parallel and adds them afterwards, which agrees to rounding.
 * :func:`cv_score` and :func:`select_bandwidth` reduce the exact
   leave-one-out score over (evaluation block, design block) tasks, each
   point left out by skipping it, never by subtracting its weight; the
@@ -433,18 +435,24 @@ def _design(x, y, chunks):
     return x, y
 
 
+def _continued_sums(kernel, sums, x, y, points, bandwidth, threads):
+    # A new array: a retried task must find its input as it was.
+    sums = sums.copy()
+    _add_sums(kernel, np.ascontiguousarray(x), np.ascontiguousarray(y),
+              np.ascontiguousarray(points), bandwidth, sums[0], sums[1], threads)
+    return sums
+
+
 def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth, chunks=None,
-                      new_chunks=None, workers_per_task=1):
+                      new_chunks=None, reduction="chain", workers_per_task=1):
     """Nadaraya-Watson estimates at chunked evaluation points.
 
-    The length-scale estimator of :func:`tarpo.kernel_regression` (the
-    library's ``tarpo_kernel_regression``): one task per (evaluation block,
-    design block) computes the weight sum and weighted response sum with
-    ``tarpo_kernel_regression_sums``; one task per evaluation block adds
-    them in ascending design-block order and divides.  The result depends
-    only on the chunking, never on the workers or the scheduling; with one
-    design block it is the one-machine estimate bit for bit, otherwise it
-    agrees to rounding.  NaN where no design point has weight.
+    The length-scale estimator of the library's ``tarpo_kernel_regression``
+    (the kernel sees ``r = ||((p - x_i)_k / h_k)_k||``), from the weight sum
+    and weighted response sum of ``tarpo_kernel_regression_sums`` over each
+    design block, reduced per evaluation block in ascending design-block
+    order.  The result depends only on the chunking, never on the workers or
+    the scheduling.  NaN where no design point has weight.
 
     Parameters
     ----------
@@ -459,8 +467,18 @@ def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth, chunks=None,
         "triweight", "gaussian" or the code 1 to 7.
     bandwidth : float or (d,) array_like
         Length scales, finite and above 0.
-    chunks, new_chunks : optional
+    chunks, new_chunks : int or tuple of ints, optional
         Rows per block for NumPy `x`/`y` and `x_new` (default: 8 blocks).
+    reduction : "chain" or "sum"
+        "chain" (default): the task of design block b continues the running
+        sums of block b - 1, so the estimates equal the one-machine call bit
+        for bit for any chunking; design blocks of one evaluation block run
+        one after the other (evaluation blocks in parallel).  "sum": every
+        (evaluation block, design block) task runs in parallel and the sums
+        are added afterwards, in ascending order; bit-identical with one
+        design block, otherwise the sums agree to rounding (about 1e-16 of
+        ``sum K |y|``, so an estimate near 0 may differ more in relative
+        terms).
 
     Returns
     -------
@@ -473,14 +491,22 @@ def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth, chunks=None,
         raise ValueError(f"x_new must have the {x.shape[1]} coordinates of x, got "
                          f"{points.shape[1]}")
     h = _bandwidth(bandwidth, x.shape[1])
+    if reduction not in ("chain", "sum"):
+        raise ValueError(f"reduction must be 'chain' or 'sum', got {reduction!r}")
     threads = _threads(workers_per_task)
     design = list(zip(_blocks(x), _blocks(y)))
     columns = []
     for rows, block in zip(points.chunks[0], _blocks(points)):
-        parts = [dask.delayed(_block_sums)(code, xb, yb, block, h, threads)
-                 for xb, yb in design]
-        columns.append(da.from_delayed(dask.delayed(_estimates)(*parts), shape=(rows,),
-                                       dtype=np.float64))
+        if reduction == "sum":
+            parts = [dask.delayed(_block_sums)(code, xb, yb, block, h, threads)
+                     for xb, yb in design]
+            estimates = dask.delayed(_estimates)(*parts)
+        else:
+            sums = dask.delayed(_block_sums)(code, *design[0], block, h, threads)
+            for xb, yb in design[1:]:
+                sums = dask.delayed(_continued_sums)(code, sums, xb, yb, block, h, threads)
+            estimates = dask.delayed(_estimates)(sums)
+        columns.append(da.from_delayed(estimates, shape=(rows,), dtype=np.float64))
     return da.concatenate(columns) if columns else da.zeros((0,), chunks=1)
 
 

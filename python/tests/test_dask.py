@@ -37,8 +37,10 @@ def client():
         os.environ["PYTHONPATH"] = previous
 
 
-def scheduler_transitions(client):
-    return client.run_on_scheduler(lambda dask_scheduler: len(dask_scheduler.transition_log))
+def tasks_started(client):
+    # Releases of earlier tests' keys may still arrive; count only new work.
+    return client.run_on_scheduler(lambda dask_scheduler: sum(
+        entry[2] in ("waiting", "processing") for entry in dask_scheduler.transition_log))
 
 
 # ---- The library's one-machine kernel regression, called as a host does ----
@@ -179,13 +181,16 @@ def test_kernel_regression_equals_the_one_machine_fit(client, regression_data, k
     h = [0.4, 0.7]
     expected = fit(kernel, x, y, points, h)
     assert np.isnan(expected[-1])
-    one_block = td.kernel_regression(x, y, points, kernel, bandwidth=h, chunks=900,
-                                     new_chunks=25).compute()
-    np.testing.assert_array_equal(one_block, expected)
+    for chunks, reduction in ((900, "sum"), (300, "chain"), ((1, 450, 449), "chain")):
+        estimates = td.kernel_regression(x, y, points, kernel, bandwidth=h, chunks=chunks,
+                                         new_chunks=25, reduction=reduction).compute()
+        np.testing.assert_array_equal(estimates, expected)
     for chunks in (300, (1, 450, 449)):
         blocks = td.kernel_regression(x, y, points, kernel, bandwidth=h, chunks=chunks,
-                                      new_chunks=40, workers_per_task=2).compute()
-        np.testing.assert_allclose(blocks, expected, rtol=1e-12, atol=0)
+                                      new_chunks=40, reduction="sum",
+                                      workers_per_task=2).compute()
+        # Sums of blocks agree to rounding of sum K |y|; y is of order 1 here.
+        np.testing.assert_allclose(blocks, expected, rtol=1e-12, atol=1e-13)
         assert np.isnan(blocks[-1])
 
 
@@ -193,9 +198,9 @@ def test_kernel_regression_on_lazy_design_points_in_one_coordinate(client):
     x = da.random.RandomState(3).uniform(0, 1, size=2000, chunks=500)
     y = da.sin(6 * x)
     estimates = td.kernel_regression(x, y, np.linspace(0, 1, 11), bandwidth=0.05)
-    np.testing.assert_allclose(estimates.compute(),
-                               fit(7, x.compute()[:, None], y.compute(),
-                                   np.linspace(0, 1, 11)[:, None], [0.05]), rtol=1e-12)
+    np.testing.assert_array_equal(estimates.compute(),
+                                  fit(7, x.compute()[:, None], y.compute(),
+                                      np.linspace(0, 1, 11)[:, None], [0.05]))
 
 
 def test_cv_score_and_bandwidth_selection_match_the_library(client, regression_data):
@@ -226,6 +231,7 @@ def _bad_calls(x, y, points):
         ("bandwidth", lambda: td.cv_score(x, y, bandwidth=-1.0)),
         ("bandwidth", lambda: td.cv_score(x, y, bandwidth=np.nan)),
         ("kernel", lambda: td.kernel_regression(x, y, points, "parabolic", bandwidth=1)),
+        ("reduction", lambda: td.kernel_regression(x, y, points, bandwidth=1, reduction="tree")),
         ("workers_per_task", lambda: td.kernel_regression(x, y, points, bandwidth=1,
                                                           workers_per_task=0)),
         ("theta_inner", lambda: td.nested_gumbel_conditional(0.5, 0.5, 3.0, 2.0)),
@@ -242,7 +248,9 @@ def test_bad_input_is_refused_before_any_task(client, regression_data):
     for name, call in _bad_calls(x, y, points):
         with pytest.raises(ValueError, match=name):
             call()
-    assert scheduler_transitions(client) == 0
+    assert tasks_started(client) == 0
+    td.kendall_tau(x[:, 0], y)  # the count does see submitted work
+    assert tasks_started(client) > 0
 
 
 def test_no_current_client_is_refused_by_the_computing_routines():
@@ -277,6 +285,6 @@ def test_a_worker_killed_mid_computation_still_gives_the_whole_result(client):
     victim = next(iter(before))
     assert not future.done()
     os.kill(victim, signal.SIGKILL)
-    np.testing.assert_allclose(future.result(timeout=120), expected, rtol=1e-12, atol=0)
+    np.testing.assert_array_equal(future.result(timeout=120), expected)
     client.wait_for_workers(2, timeout=60)
     assert victim not in set(client.run(os.getpid).values())
