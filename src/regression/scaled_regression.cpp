@@ -8,7 +8,7 @@ namespace tarpo::regression {
 
 void scaled_sums(int kernel_code, const ScaledProblem& problem, std::int64_t first,
                  std::int64_t last, double* weight_sums, double* weighted_sums, const Poll& poll) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
   switch (common::vector_target()) {
     case common::VectorTarget::kAvx512:
       return avx512::scaled_sums(kernel_code, problem, first, last, weight_sums, weighted_sums,

@@ -27,6 +27,7 @@ done
 # Everything else is listed in Makevars.
 replaced='src/common/console.cpp src/common/library_main.cpp
   src/regression/sweep_avx2.cpp src/regression/sweep_avx512.cpp
+  src/regression/scaled_sweep_avx2.cpp src/regression/scaled_sweep_avx512.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 
