@@ -33,8 +33,12 @@ What is exact and what is reduced in floating point
   selector runs the one-machine Nelder-Mead over log h with the same start,
   steps and stopping rule.
 
-``workers_per_task`` is the number of library threads inside each task
-(default 1, so that dask's own parallelism is not oversubscribed).
+``workers_per_task`` is the number of library threads inside each task of
+the workload routines (rank correlations, draws, kernel regression; default
+1, so that dask's own parallelism is not oversubscribed).  Bad arguments
+raise ``ValueError`` naming the argument before any task is submitted;
+values inside lazy inputs (``u`` and ``v`` of the draws given as dask
+arrays) can only be checked by the tasks.
 """
 
 import ctypes
@@ -248,7 +252,10 @@ def kendall_tau(x, y, variant="b", *, nan_policy="propagate", chunks=None, clien
     than ``max_gather`` pairs is refused with ValueError.
     Needs a current distributed.Client (or ``client=``).
     """
+    from .correlation import _check_policy, _kendall_code
     from .correlation import kendall_tau as one_machine
+    _kendall_code(variant)
+    _check_policy(nan_policy)
     keywords = dict(variant=variant, nan_policy=nan_policy,
                     workers=_threads(workers_per_task), progress=False)
     return _rank_statistic(one_machine, x, y, keywords, chunks, client, max_gather)
@@ -262,7 +269,9 @@ def spearman_rho(x, y, *, nan_policy="propagate", chunks=None, client=None,
     whole sample); refused above ``max_gather`` pairs.  Needs a current
     distributed.Client (or ``client=``).
     """
+    from .correlation import _check_policy
     from .correlation import spearman_rho as one_machine
+    _check_policy(nan_policy)
     keywords = dict(nan_policy=nan_policy, workers=_threads(workers_per_task), progress=False)
     return _rank_statistic(one_machine, x, y, keywords, chunks, client, max_gather)
 
@@ -581,21 +590,29 @@ def cv_score(x, y, kernel="gaussian", *, bandwidth, chunks=None, client=None,
     return float(client.compute(graph).result())
 
 
-def _start(x):
-    """The normal-reference start in log h, from two-pass moments."""
-    n, d = x.shape
+def _running_sum(total, block, mean=None):
+    # One sequential sum per coordinate, continuing `total`, in point order:
+    # the library's loop, so the start is the one-machine start bit for bit.
+    values = block if mean is None else (block - mean) * (block - mean)
+    return np.cumsum(np.vstack([total[None, :], values]), axis=0)[-1]
+
+
+def _start(client, x, n, d):
+    """The normal-reference start in log h, from two-pass moments chained
+    over the blocks on the workers."""
+    blocks = _blocks(x)
+    total = np.zeros(d)
+    for block in blocks:
+        total = dask.delayed(_running_sum)(total, block)
+    mean = client.compute(total).result() / n
+    squares = np.zeros(d)
+    for block in blocks:
+        squares = dask.delayed(_running_sum)(squares, block, mean)
+    squares = client.compute(squares).result()
     factor = 1.06 * n ** (-1.0 / (4.0 + d))
     start = []
     for k in range(d):
-        column = x[:, k].tolist()
-        total = 0.0
-        for value in column:
-            total += value
-        mean = total / n
-        squares = 0.0
-        for value in column:
-            squares += (value - mean) * (value - mean)
-        h = factor * math.sqrt(squares / n)
+        h = factor * math.sqrt(squares[k] / n)
         if not (h > 0) or not math.isfinite(h):
             raise ValueError("x must have a finite, nonzero spread in every coordinate")
         start.append(math.log(h))
@@ -680,7 +697,11 @@ def select_bandwidth(x, y, kernel="gaussian", *, chunks=None, client=None, worke
     log h_k and its scores differ by at most 1e-11 |best|, or after
     200 (d + 1) evaluations.  Each evaluation is :func:`cv_score` over the
     blocks, which stay persisted on the workers.  The answer equals the
-    one-machine selector's within that tolerance.
+    one-machine selector's within that tolerance.  Needs a current
+    distributed.Client (or ``client=``).
+
+    `progress`, when callable, receives the share of the evaluation budget
+    used after each evaluation.
 
     Returns
     -------
@@ -689,9 +710,8 @@ def select_bandwidth(x, y, kernel="gaussian", *, chunks=None, client=None, worke
     """
     code, x, y, threads, client = _cv_inputs(x, y, kernel, chunks, workers_per_task, client)
     n, d = x.shape
-    # The start needs every coordinate once, in point order (d doubles per point).
-    start = _start(client.compute(x).result())
     x, y = client.persist([x, y])
+    start = _start(client, x, n, d)
     x_blocks, y_blocks = _blocks(x), _blocks(y)
     budget = 200 * (d + 1)
 

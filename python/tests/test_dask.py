@@ -238,6 +238,8 @@ def _bad_calls(x, y, points):
         ("u", lambda: td.nested_gumbel_conditional(1.5, 0.5, 2.0, 2.0)),
         ("size", lambda: td.nested_gumbel_conditional([0.5, 0.5], 0.5, 2.0, 2.0, size=3)),
         ("max_gather", lambda: td.kendall_tau(x[:, 0], y, max_gather=10)),
+        ("nan_policy", lambda: td.spearman_rho(x[:, 0], y, nan_policy="drop")),
+        ("variant", lambda: td.kendall_tau(x[:, 0], y, variant="c")),
         ("x_breaks", lambda: td.joint_density(x[:, 0], y, [0, 1], [0, 1, 2])),
     ]
 
