@@ -274,15 +274,15 @@ def test_a_worker_killed_mid_computation_still_gives_the_whole_result(client):
     rng = np.random.default_rng(4)
     x = rng.normal(size=(20000, 3))
     y = x.sum(axis=1) + rng.normal(size=20000)
-    points = rng.normal(size=(16000, 3))
+    points = rng.normal(size=(32000, 3))
     estimates = td.kernel_regression(x, y, points, bandwidth=[0.5, 0.6, 0.7], chunks=5000,
-                                     new_chunks=500)
+                                     new_chunks=1000)
     expected = fit(7, x, y, points, [0.5, 0.6, 0.7])
     future = client.compute(estimates)
     deadline = time.monotonic() + 60
     while not any(client.processing().values()) and time.monotonic() < deadline:
         time.sleep(0.01)
-    time.sleep(0.2)
+    time.sleep(0.1)
     before = set(client.run(os.getpid).values())
     victim = next(iter(before))
     assert not future.done()
