@@ -50,7 +50,6 @@ import dask
 import dask.array as da
 
 from . import _arrays as A
-from . import _run
 from ._library import RunOptions, TarpoError, _captured, library_path, routine
 from ._symbols import KERNEL_CODES
 
@@ -646,7 +645,7 @@ def _nelder_mead(score, start, start_score, budget):
             score_spread <= 1e-11 * abs(best) + 1e-300
         if settled or score.evaluations >= budget:
             break
-        centroid = [sum_in_order(simplex[order[v]][k] for v in range(d)) / d for k in range(d)]
+        centroid = [_sum_in_order(simplex[order[v]][k] for v in range(d)) / d for k in range(d)]
         worst = order[d]
 
         def point(t):
@@ -677,7 +676,7 @@ def _nelder_mead(score, start, start_score, budget):
     return [math.exp(value) for value in simplex[order[0]]], scores[order[0]]
 
 
-def sum_in_order(values):
+def _sum_in_order(values):
     total = 0.0
     for value in values:
         total += value
