@@ -113,11 +113,18 @@ def overhead(client, x, y, h, options):
     ys = td._array(y, "y", x.shape[0], 1).persist()
     ps = td._array(points, "x_new", m, 2).persist()
     distributed.wait([xs, ys, ps])
-    wall, result = timed(lambda: td.kernel_regression(xs, ys, ps, bandwidth=h).compute(), 1)
+    with distributed.get_task_stream(client) as stream:
+        wall, result = timed(lambda: td.kernel_regression(xs, ys, ps, bandwidth=h).compute(), 1)
     np.testing.assert_allclose(result, expected, rtol=1e-12)
+    # Compute time as the workers measured it: what the scheduling adds on top.
+    busy = sum(part["stop"] - part["start"] for task in stream.data
+               for part in task["startstops"] if part["action"] == "compute")
     ideal = serial / 4
-    print(f"  {tasks} tasks of {serial / tasks:.2f} s on 4 workers: {wall:.3f} s, ideal "
-          f"{ideal:.3f} s, overhead {100 * (wall / ideal - 1):.1f}%")
+    print(f"  {tasks} tasks of {serial / tasks:.2f} s (in process) on 4 workers: {wall:.3f} s")
+    print(f"    against the in-process time / 4 ({ideal:.3f} s): "
+          f"{100 * (wall / ideal - 1):+.1f}%")
+    print(f"    against the workers' own compute time / 4 ({busy / 4:.3f} s): "
+          f"{100 * (wall / (busy / 4) - 1):+.1f}% (scheduling and transfer)")
 
 
 if __name__ == "__main__":

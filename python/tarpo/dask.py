@@ -139,6 +139,12 @@ def _pair(x, y, chunks):
     return _paired(x, y, chunks, 1)
 
 
+def _aligned(value):
+    """Blocks unpickled from the network may sit at any byte offset; the
+    library reads doubles, so hand it aligned, contiguous copies where needed."""
+    return np.require(value, np.float64, ["C", "A"])
+
+
 def _blocks(array):
     return list(array.to_delayed().ravel())
 
@@ -197,7 +203,8 @@ def empirical_copula_counts(x, y, a, b, *, chunks=None):
 
 def _histogram_block(x, y, x_breaks, y_breaks, x_shift, y_shift):
     from .empirical import joint_density as one_machine
-    return one_machine(x, y, x_breaks, y_breaks, x_shift, y_shift)
+    return one_machine(_aligned(x), _aligned(y), _aligned(x_breaks), _aligned(y_breaks),
+                       x_shift, y_shift)
 
 
 def joint_density(x, y, x_breaks, y_breaks, x_shift=0.0, y_shift=0.0, *, chunks=None):
@@ -227,7 +234,8 @@ def joint_density(x, y, x_breaks, y_breaks, x_shift=0.0, y_shift=0.0, *, chunks=
 
 
 def _gathered(function, x_parts, y_parts, keywords):
-    return function(np.concatenate(x_parts), np.concatenate(y_parts), **keywords)
+    return function(_aligned(np.concatenate(x_parts)), _aligned(np.concatenate(y_parts)),
+                    **keywords)
 
 
 def _rank_statistic(function, x, y, keywords, chunks, client, max_gather):
@@ -281,6 +289,7 @@ def _draws_block(u, v, theta_outer, theta_inner, threads, seeds=(), grid=(), blo
     from .archimedean import nested_gumbel_conditional as one_machine
     child = seeds[int(np.ravel_multi_index(block_id, grid)) if grid else 0]
     rng = np.random.default_rng(child)
+    u, v = _aligned(u), _aligned(v)
     return np.asarray(one_machine(u, v, theta_outer, theta_inner, size=u.shape,
                                   random_state=rng, workers=threads, progress=False),
                       dtype=np.float64).reshape(u.shape)
@@ -399,9 +408,9 @@ def _add_sums(kernel, x, y, points, bandwidth, weights, weighted, threads):
 
 
 def _block_sums(kernel, x, y, points, bandwidth, threads):
-    x, points = np.ascontiguousarray(x), np.ascontiguousarray(points)
+    x, points = _aligned(x), _aligned(points)
     sums = np.zeros((2, points.shape[0]))
-    _add_sums(kernel, x, np.ascontiguousarray(y), points, bandwidth, sums[0], sums[1], threads)
+    _add_sums(kernel, x, _aligned(y), points, _aligned(bandwidth), sums[0], sums[1], threads)
     return sums
 
 
@@ -445,9 +454,9 @@ def _design(x, y, chunks):
 
 def _continued_sums(kernel, sums, x, y, points, bandwidth, threads):
     # A new array: a retried task must find its input as it was.
-    sums = sums.copy()
-    _add_sums(kernel, np.ascontiguousarray(x), np.ascontiguousarray(y),
-              np.ascontiguousarray(points), bandwidth, sums[0], sums[1], threads)
+    sums = np.array(sums, dtype=np.float64, order="C")
+    _add_sums(kernel, _aligned(x), _aligned(y), _aligned(points), _aligned(bandwidth), sums[0],
+              sums[1], threads)
     return sums
 
 
@@ -522,7 +531,7 @@ def _left_out_sums(kernel, x, y, bandwidth, threads):
     """Sums at each point of a block over the block's other points: the
     halves' sums at each other, then each half alone, down to single points
     (which leave themselves out by adding nothing)."""
-    x, y = np.ascontiguousarray(x), np.ascontiguousarray(y)
+    x, y, bandwidth = _aligned(x), _aligned(y), _aligned(bandwidth)
     sums = np.zeros((2, x.shape[0]))
     pending = [(0, x.shape[0])]
     while pending:

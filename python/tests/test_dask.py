@@ -26,8 +26,9 @@ def client():
     # Worker processes inherit the environment: the package and TARPO_LIBRARY.
     previous = os.environ.get("PYTHONPATH")
     os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, (PYTHON_DIR, previous)))
+    # No memory limit: a sanitizer's shadow memory counts as the workers' own.
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
+                                       dashboard_address=None, memory_limit=0)
     with distributed.Client(cluster) as connected:
         yield connected
     cluster.close()
