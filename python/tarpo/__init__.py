@@ -40,6 +40,11 @@ From raw data through the host routines
 Kernel regression (the workload API)
     kernel_regression (length-scale bandwidths, ``"cv_ls"``), select_bandwidth,
     loo_cv_score, KernelRegression (a scikit-learn estimator).
+On a dask.distributed cluster (optional: ``pip install ./python[dask]``, or
+Debian's python3-dask and python3-distributed; imported only on request)
+    :mod:`tarpo.dask` (``import tarpo.dask``): empirical copula counts, the
+    joint histogram, rank correlations, nested Gumbel draws, kernel
+    regression and bandwidth selection over chunked arrays.
 
 Conventions
 -----------

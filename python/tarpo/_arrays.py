@@ -48,18 +48,25 @@ def real_array(value, name):
     return _array(value, name, _REAL_KINDS, "real numbers").astype(np.float64, copy=False)
 
 
+def _contiguous(array, dtype):
+    """C-contiguous and aligned for its type: an array unpickled from a byte
+    stream (as dask hands them over) can start at any byte offset, and the
+    library reads whole doubles and ints."""
+    return np.require(array, dtype=dtype, requirements=["C", "A"])
+
+
 def float_vector(value, name):
-    """Contiguous 1-D float64 copy or view of a 1-D array_like."""
+    """Contiguous, aligned 1-D float64 copy or view of a 1-D array_like."""
     array = _array(value, name, _REAL_KINDS, "real numbers")
     _require_ndim(array, 1, name)
-    return np.ascontiguousarray(array, dtype=np.float64)
+    return _contiguous(array, np.float64)
 
 
 def int_vector(value, name):
-    """Contiguous 1-D int32 copy or view of a 1-D array_like of integers."""
+    """Contiguous, aligned 1-D int32 copy or view of a 1-D array_like of integers."""
     array = _array(value, name, _INTEGER_KINDS, "integers")
     _require_ndim(array, 1, name)
-    return np.ascontiguousarray(_fit_int32(array, name), dtype=np.int32)
+    return _contiguous(_fit_int32(array, name), np.int32)
 
 
 def int_matrix(value, name):
@@ -117,7 +124,7 @@ def broadcast_vectors(values, names):
     if size > INT32_MAX:
         raise ValueError(f"{_listing(names)} broadcast to {size} elements; the library "
                          f"takes at most {INT32_MAX}")
-    flat = [np.ascontiguousarray(np.broadcast_to(a, shape).reshape(-1)) for a in arrays]
+    flat = [_contiguous(np.broadcast_to(a, shape).reshape(-1), None) for a in arrays]
     return shape, flat
 
 
