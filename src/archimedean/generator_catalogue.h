@@ -18,12 +18,154 @@
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "archimedean/newton_solver.h"
 
 namespace tarpo::archimedean {
 
 using Wide = long double;
+
+// Double-double arithmetic: a value as the unevaluated sum hi + lo of two
+// doubles with |lo| <= ulp(hi) / 2, about 106 bits.  Only the operations the
+// forms need, each within a few units of 2^-104 of its result where no part
+// overflows; where hi is infinite or NaN, lo is meaningless and only hi is
+// kept.
+struct DoubleDouble {
+  double hi;
+  double lo;
+  double value() const { return hi + lo; }
+};
+
+// a + b exactly, for |a| >= |b| or a = 0.
+inline DoubleDouble fast_two_sum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a + b exactly (Knuth).
+inline DoubleDouble two_sum(double a, double b) {
+  const double s = a + b;
+  const double b_part = s - a;
+  return {s, (a - (s - b_part)) + (b - b_part)};
+}
+
+// a * b exactly (Dekker), for |a|, |b| below 2^995: the library is built
+// without contraction and, in its baseline variant, without the fused
+// multiply-add instruction, whose library call would cost more than the
+// splitting.
+inline DoubleDouble two_prod(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
+  const double ca = kSplit * a;
+  const double a_hi = ca - (ca - a);
+  const double a_lo = a - a_hi;
+  const double cb = kSplit * b;
+  const double b_hi = cb - (cb - b);
+  const double b_lo = b - b_hi;
+  return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
+}
+
+// hi + lo renormalised; an infinite or NaN hi keeps no lower part, so that
+// the lower parts' NaNs from inf - inf never reach hi.
+inline DoubleDouble renormalised(double hi, double lo) {
+  if (!std::isfinite(hi)) return {hi, 0};
+  return fast_two_sum(hi, lo);
+}
+
+inline DoubleDouble operator-(const DoubleDouble& a) { return {-a.hi, -a.lo}; }
+
+inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) {
+  const DoubleDouble s = two_sum(a.hi, b.hi);
+  return renormalised(s.hi, s.lo + (a.lo + b.lo));
+}
+
+inline DoubleDouble operator+(const DoubleDouble& a, double b) {
+  const DoubleDouble s = two_sum(a.hi, b);
+  return renormalised(s.hi, s.lo + a.lo);
+}
+
+inline DoubleDouble operator+(double a, const DoubleDouble& b) { return b + a; }
+
+inline DoubleDouble operator*(const DoubleDouble& a, double b) {
+  const DoubleDouble p = two_prod(a.hi, b);
+  return renormalised(p.hi, p.lo + a.lo * b);
+}
+
+inline DoubleDouble operator/(const DoubleDouble& a, double b) {
+  const double q = a.hi / b;
+  const DoubleDouble p = two_prod(q, b);
+  return renormalised(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
+}
+
+// log(x) as a double-double.  With x = m 2^e and m in [sqrt(1/2), sqrt(2)),
+// log(x) = e ln 2 + 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716: e times
+// the upper 32 bits of ln 2 is exact, s is carried to 106 bits, and the
+// series 2 s (1 + s^2 / 3 + ...) beyond its first term, at most 1% of it, is
+// summed in double to 2^-65 of the result.  0, infinities, negative values
+// and NaN give std::log's result with no lower part.
+inline DoubleDouble log_dd(double x) {
+  if (!(x > 0 && x < HUGE_VAL)) return {std::log(x), 0};
+  constexpr double kLn2High = 0x1.62e42feep-1;  // 32 bits: e kLn2High is exact
+  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+  // x = m 2^e from the bits, subnormals scaled into the normal range first.
+  int e = 0;
+  if (x < 0x1p-1022) {
+    x *= 0x1p54;
+    e = -54;
+  }
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  e += static_cast<int>(bits >> 52) - 1022;
+  bits = (bits & 0x000fffffffffffffULL) | 0x3fe0000000000000ULL;
+  double m = 0;
+  std::memcpy(&m, &bits, sizeof m);  // in [1/2, 1)
+  if (m < 0.70710678118654752440) {
+    m *= 2;
+    --e;
+  }
+  const double f = m - 1;  // exact
+  const DoubleDouble denominator = two_sum(m, 1);
+  const double s = f / denominator.hi;
+  const DoubleDouble back = two_prod(s, denominator.hi);
+  const double s_low = (((f - back.hi) - back.lo) - s * denominator.lo) / denominator.hi;
+  // The series in z = s^2 by Estrin's scheme, for a short dependency chain.
+  const double z = s * s;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double z8 = z4 * z4;
+  const double low = (2.0 / 3 + z * (2.0 / 5)) + z2 * (2.0 / 7 + z * (2.0 / 9));
+  const double middle = (2.0 / 11 + z * (2.0 / 13)) + z2 * (2.0 / 15 + z * (2.0 / 17));
+  const double high = (2.0 / 19 + z * (2.0 / 21)) + z2 * (2.0 / 23);
+  const double series = (low + z4 * middle) + z8 * high;
+  const double exponent = e;
+  const DoubleDouble lead = two_sum(exponent * kLn2High, 2 * s);
+  return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Low + (2 * s_low + s * z * series)));
+}
+
+// log(x) for a double-double x > 0: log(hi) + lo / hi, whose next term,
+// (lo / hi)^2 / 2, is below 2^-107.
+inline DoubleDouble log_dd(const DoubleDouble& x) {
+  const DoubleDouble log_hi = log_dd(x.hi);
+  if (x.lo == 0 || !std::isfinite(x.hi)) return log_hi;
+  return log_hi + x.lo / x.hi;
+}
+
+// b log(a) from a double-double log(a); 0 for b = 0, so that a^0 is 1
+// whatever a is, as with pow.
+inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
+  if (b == 0) return {0, 0};
+  if (!std::isfinite(log_a.hi)) return {b * log_a.hi, 0};
+  return log_a * b;
+}
+
+// exp(y) for a double-double y, rounded about once: exp(hi) (1 + lo), with
+// |lo| <= 2^-53 |hi| so that the next term is below 2^-100.
+inline double exp_dd(const DoubleDouble& y) {
+  const double e = std::exp(y.hi);
+  return e < HUGE_VAL && std::isfinite(y.hi) ? e + e * y.lo : e;
+}
 
 // a^b from log(a), as exp(b log a): one logarithm serves several powers, and
 // the long double exponential is an order of magnitude faster than its pow.
@@ -322,66 +464,77 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
   return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
 }
 
-// Gumbel, generator L^delta with L = -log(t).  In double, the rounding of L
-// would move L^(delta - 1) by delta - 1 half-ulps.
+// Gumbel, generator L^delta with L = -log(t).  Every factor of
 //   phi'  = -delta L^(delta - 1) / t
-//   phi'' = delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t^2
+//   phi'' = delta L^(delta - 2) (L + delta - 1) / t^2
+// is positive, so each derivative is the exponential of one sum of
+// logarithms, carried as a double-double: log(delta) - log(t) +
+// (delta - 1) log(L), up to 700 in size, then rounds once, in exp, where a
+// double's rounding of the sum would move the result by |sum| 2^-53.  L and
+// the logarithms are double-doubles, so that neither the rounding of L (which
+// L^(delta - 1) multiplies by delta - 1) nor that of log(L) counts.  The
+// exponent b log(a) is 0 for b = 0, as with pow.
 struct GumbelParts {
-  Wide l;      // L = -log(t)
-  Wide log_l;  // log(L)
+  DoubleDouble l;      // L = -log(t)
+  DoubleDouble log_l;  // log(L)
+  DoubleDouble log_delta;
 };
 
-inline GumbelParts gumbel_parts(double t) {
-  const Wide l = -std::log(Wide{t});
-  return {l, std::log(l)};
+inline GumbelParts gumbel_parts(double t, double delta) {
+  const DoubleDouble l = -log_dd(t);
+  return {l, log_dd(l), log_dd(delta)};
 }
 
-inline double gumbel_first(double t, double delta, const GumbelParts& p) {
-  return static_cast<double>(-Wide{delta} * power_from_log(p.log_l, Wide{delta} - 1) / t);
+inline double gumbel_first(double delta, const GumbelParts& p) {
+  const DoubleDouble exponent = p.log_delta + p.l + scaled_log(delta - 1, p.log_l);
+  return -exp_dd(exponent);
 }
 
-inline double gumbel_second(double t, double delta, const GumbelParts& p) {
-  const Wide l_pow = power_from_log(p.log_l, Wide{delta} - 2);
-  return static_cast<double>(delta * (l_pow * p.l + (delta - 1) * l_pow) / t / t);
+inline double gumbel_second(double delta, const GumbelParts& p) {
+  // L + delta - 1 adds two terms of one sign for delta >= 1.
+  const DoubleDouble sum = p.l + (delta - 1);
+  const DoubleDouble exponent =
+      p.log_delta + (p.l + p.l) + scaled_log(delta - 2, p.log_l) + log_dd(sum);
+  return exp_dd(exponent);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(t, delta, gumbel_parts(t));
+  return gumbel_first(delta, gumbel_parts(t, delta));
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(t, delta, gumbel_parts(t));
+  return gumbel_second(delta, gumbel_parts(t, delta));
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const GumbelParts p = gumbel_parts(t);
-  return {gumbel_first(t, delta, p), gumbel_second(t, delta, p)};
+  const GumbelParts p = gumbel_parts(t, delta);
+  return {gumbel_first(delta, p), gumbel_second(delta, p)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
-// K adds two terms of one sign on (0, 1).  K' is (delta - 1 - log t) / delta:
-// for delta >= 1 no difference of nearly equal terms, where
+// K = t + t L / delta adds two terms of one sign on (0, 1), and
+// K' = (delta - 1 + L) / delta as well for delta >= 1, where
 // 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is near 1.  Both
-// round once, from long double.
-inline double kendall_gumbel_at(double t, double delta, Wide log_t) {
-  return static_cast<double>(t - t * log_t / delta);
+// are formed as double-doubles from the double-double L and round once.
+inline double kendall_gumbel_at(double t, double delta, const DoubleDouble& l) {
+  return (t + (l * t) / delta).value();
 }
 
-inline double kendall_prime_gumbel_at(double delta, Wide log_t) {
-  return static_cast<double>((Wide{delta} - 1 - log_t) / delta);
+inline double kendall_prime_gumbel_at(double delta, const DoubleDouble& l) {
+  return ((l + (delta - 1)) / delta).value();
 }
 
 inline double kendall_gumbel(double t, double delta) {
-  return kendall_gumbel_at(t, delta, std::log(Wide{t}));
+  return kendall_gumbel_at(t, delta, -log_dd(t));
 }
 
 inline double kendall_prime_gumbel(double t, double delta) {
-  return kendall_prime_gumbel_at(delta, std::log(Wide{t}));
+  return kendall_prime_gumbel_at(delta, -log_dd(t));
 }
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
-  const Wide log_t = std::log(Wide{t});
-  return {kendall_gumbel_at(t, delta, log_t), kendall_prime_gumbel_at(delta, log_t)};
+  const DoubleDouble l = -log_dd(t);
+  return {kendall_gumbel_at(t, delta, l), kendall_prime_gumbel_at(delta, l)};
 }
 
 }  // namespace tarpo::archimedean
