@@ -109,27 +109,30 @@ inline DoubleDouble log_dd(double x) {
   if (!(x > 0 && x < HUGE_VAL)) return {std::log(x), 0};
   constexpr double kLn2High = 0x1.62e42feep-1;  // 32 bits: e kLn2High is exact
   constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
-  // x = m 2^e from the bits, subnormals scaled into the normal range first.
+  // x = m 2^e from the bits, without a branch on m: subtracting the bits of
+  // sqrt(1/2) makes the exponent field count from there.  Subnormals are
+  // scaled into the normal range first.
   int e = 0;
   if (x < 0x1p-1022) {
     x *= 0x1p54;
     e = -54;
   }
+  constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdULL;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &x, sizeof bits);
-  e += static_cast<int>(bits >> 52) - 1022;
-  bits = (bits & 0x000fffffffffffffULL) | 0x3fe0000000000000ULL;
+  const std::uint64_t offset = bits - kSqrtHalfBits;
+  e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
+  bits -= offset & (0xfffULL << 52);
   double m = 0;
-  std::memcpy(&m, &bits, sizeof m);  // in [1/2, 1)
-  if (m < 0.70710678118654752440) {
-    m *= 2;
-    --e;
-  }
-  const double f = m - 1;  // exact
+  std::memcpy(&m, &bits, sizeof m);  // in [sqrt(1/2), sqrt(2))
+  const double f = m - 1;            // exact
   const DoubleDouble denominator = two_sum(m, 1);
-  const double s = f / denominator.hi;
+  // One division, off the chain: the rounding of f times the reciprocal is
+  // what s_low takes up, from the exact residual f - s (m + 1).
+  const double reciprocal = 1 / denominator.hi;
+  const double s = f * reciprocal;
   const DoubleDouble back = two_prod(s, denominator.hi);
-  const double s_low = (((f - back.hi) - back.lo) - s * denominator.lo) / denominator.hi;
+  const double s_low = (((f - back.hi) - back.lo) - s * denominator.lo) * reciprocal;
   // The series in z = s^2 by Estrin's scheme, for a short dependency chain.
   const double z = s * s;
   const double z2 = z * z;
