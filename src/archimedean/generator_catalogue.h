@@ -163,6 +163,39 @@ inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
   return log_a * b;
 }
 
+// expm1(y) as a double-double for |y| < 709: with y = k ln 2 + r and
+// |r| <= ln(2) / 2, expm1(r) = r + r^2 / 2 + r^3 (1 / 3! + ... + r^12 / 15!),
+// the first two terms to 106 bits and the rest, at most 1% of the sum, in
+// double; then 2^k (1 + expm1(r)) - 1 for k != 0, which cancels at most two
+// bits.  Elsewhere std::expm1 of hi.
+inline DoubleDouble expm1_dd(const DoubleDouble& y) {
+  if (!(std::fabs(y.hi) < 709)) return {std::expm1(y.hi), 0};
+  constexpr double kLn2High = 0x1.62e42feep-1;
+  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+  constexpr double kRound = 0x1.8p52;  // adding and subtracting it rounds to an integer
+  const double k = (y.hi * 1.4426950408889634 + kRound) - kRound;
+  const DoubleDouble r = two_sum(y.hi - k * kLn2High, y.lo - k * kLn2Low);
+  const DoubleDouble square = two_prod(r.hi, r.hi);
+  const double x = r.hi;
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double x8 = x4 * x4;
+  const double c0 = (1.0 / 6 + x * (1.0 / 24)) + x2 * (1.0 / 120 + x * (1.0 / 720));
+  const double c1 = (1.0 / 5040 + x * (1.0 / 40320)) + x2 * (1.0 / 362880 + x * (1.0 / 3628800));
+  const double c2 = (1.0 / 39916800 + x * (1.0 / 479001600)) +
+                    x2 * (1.0 / 6227020800 + x * (1.0 / 87178291200)) + x4 * (1.0 / 1307674368000);
+  const double tail = x * x2 * ((c0 + x4 * c1) + x8 * c2);
+  // r + r^2 / 2 + tail, the square's lower part with 2 r.hi r.lo added.
+  const DoubleDouble half_square{0.5 * square.hi, 0.5 * square.lo + r.hi * r.lo};
+  const DoubleDouble small = r + half_square + tail;
+  if (k == 0) return small;
+  std::uint64_t scale_bits = static_cast<std::uint64_t>(static_cast<int>(k) + 1023) << 52;
+  double scale = 0;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  const DoubleDouble power = (1 + small) * scale;  // exact scaling
+  return power + -1.0;
+}
+
 // exp(y) for a double-double y, rounded about once: exp(hi) (1 + lo), with
 // |lo| <= 2^-53 |hi| so that the next term is below 2^-100.
 inline double exp_dd(const DoubleDouble& y) {
@@ -186,54 +219,51 @@ inline Wide log_of_power(Wide log_a, Wide b) { return b == 0 ? 0 : b * log_a; }
 
 // BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
 //   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
-//   phi'' = delta theta [(delta - 1) theta (base + 1) t^(-2 - theta) base^(delta - 2)
-//                        + (1 + theta) t^(-2 - theta) base^(delta - 1)]
-// Each product of powers is one exponential.
+//   phi'' = delta theta t^(-2 - theta) base^(delta - 2)
+//           [(delta - 1) theta (base + 1) + (1 + theta) base]
+// Every factor is positive on (0, 1), so each derivative is the exponential
+// of a double-double sum of logarithms, as for the Gumbel family: base is
+// expm1 of the double-double theta L with L = -log(t), and t^(-1 - theta) is
+// exp(L + theta L), so that 1 + theta is never rounded.
 struct Bb1Parts {
-  Wide log_t;
-  Wide base;      // t^(-theta) - 1
-  Wide log_base;  // log(base)
+  DoubleDouble l;         // L = -log(t)
+  DoubleDouble theta_l;   // theta L
+  DoubleDouble log_base;  // log(t^(-theta) - 1)
+  DoubleDouble base;
+  DoubleDouble log_scale;  // log(delta theta)
 };
 
-inline Bb1Parts bb1_parts(double t, double theta) {
-  const Wide log_t = std::log(Wide{t});
-  const Wide base = std::expm1(-Wide{theta} * log_t);
-  return {log_t, base, std::log(base)};
+inline Bb1Parts bb1_parts(double t, double delta, double theta) {
+  const DoubleDouble l = -log_dd(t);
+  const DoubleDouble theta_l = l * theta;
+  const DoubleDouble base = expm1_dd(theta_l);
+  return {l, theta_l, log_dd(base), base, log_dd(two_prod(delta, theta))};
 }
 
-// t^(-1 - theta) base^(delta - 1)
-inline Wide bb1_lead(double delta, double theta, const Bb1Parts& p) {
-  return std::exp(log_of_power(p.log_t, -1 - Wide{theta}) +
-                  log_of_power(p.log_base, Wide{delta} - 1));
+inline double bb1_first(double delta, const Bb1Parts& p) {
+  return -exp_dd(p.log_scale + (p.l + p.theta_l) + scaled_log(delta - 1, p.log_base));
 }
 
-inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * bb1_lead(delta, theta, p));
-}
-
-inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
-  // may be infinite (t = 1) and its factor is 0.
-  const Wide curvature =
-      delta == 1 ? 0
-                 : (d - 1) * th * (p.base + 1) *
-                       std::exp(log_of_power(p.log_t, -2 - th) + log_of_power(p.log_base, d - 2));
-  return static_cast<double>(d * th * (curvature + (1 + th) * bb1_lead(delta, theta, p) / t));
+inline double bb1_second(double delta, double theta, const Bb1Parts& p) {
+  const DoubleDouble t_power = (p.l + p.l) + p.theta_l;  // -(2 + theta) log(t)
+  // At delta = 1 the bracket is 1 + theta and base^(delta - 1) is 1: no
+  // power of a base that is 0 at t = 1.
+  if (delta == 1) return exp_dd(p.log_scale + t_power + log_dd(two_sum(1, theta)));
+  const DoubleDouble bracket = (p.base + 1.0) * (delta - 1) * theta + (p.base + p.base * theta);
+  return exp_dd(p.log_scale + t_power + scaled_log(delta - 2, p.log_base) + log_dd(bracket));
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(delta, theta, bb1_parts(t, theta));
+  return bb1_first(delta, bb1_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
-  return bb1_second(t, delta, theta, bb1_parts(t, theta));
+  return bb1_second(delta, theta, bb1_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
-  const Bb1Parts p = bb1_parts(t, theta);
-  return {bb1_first(delta, theta, p), bb1_second(t, delta, theta, p)};
+  const Bb1Parts p = bb1_parts(t, delta, theta);
+  return {bb1_first(delta, p), bb1_second(delta, theta, p)};
 }
 
 // BB2, generator exp(delta (t^(-theta) - 1)) - 1.  With base = t^(-theta) - 1
