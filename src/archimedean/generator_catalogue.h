@@ -163,13 +163,17 @@ inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
   return log_a * b;
 }
 
-// expm1(y) as a double-double for |y| < 709: with y = k ln 2 + r and
-// |r| <= ln(2) / 2, expm1(r) = r + r^2 / 2 + r^3 (1 / 3! + ... + r^12 / 15!),
-// the first two terms to 106 bits and the rest, at most 1% of the sum, in
-// double; then 2^k (1 + expm1(r)) - 1 for k != 0, which cancels at most two
-// bits.  Elsewhere std::expm1 of hi.
-inline DoubleDouble expm1_dd(const DoubleDouble& y) {
-  if (!(std::fabs(y.hi) < 709)) return {std::expm1(y.hi), 0};
+// exp(y) as 2^k (1 + e) for a double-double y with |y| < 708, where
+// e = expm1(r) for y = k ln 2 + r and |r| <= ln(2) / 2:
+// e = r + r^2 / 2 + r^3 (1 / 3! + ... + r^12 / 15!), the first two terms to
+// 106 bits and the rest, at most 1% of the sum, in double.
+struct ReducedExp {
+  DoubleDouble e;  // expm1(r)
+  double k;
+  double scale;  // 2^k
+};
+
+inline ReducedExp reduced_exp(const DoubleDouble& y) {
   constexpr double kLn2High = 0x1.62e42feep-1;
   constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
   constexpr double kRound = 0x1.8p52;  // adding and subtracting it rounds to an integer
@@ -187,13 +191,31 @@ inline DoubleDouble expm1_dd(const DoubleDouble& y) {
   const double tail = x * x2 * ((c0 + x4 * c1) + x8 * c2);
   // r + r^2 / 2 + tail, the square's lower part with 2 r.hi r.lo added.
   const DoubleDouble half_square{0.5 * square.hi, 0.5 * square.lo + r.hi * r.lo};
-  const DoubleDouble small = r + half_square + tail;
-  if (k == 0) return small;
-  std::uint64_t scale_bits = static_cast<std::uint64_t>(static_cast<int>(k) + 1023) << 52;
+  const std::uint64_t scale_bits = static_cast<std::uint64_t>(static_cast<int>(k) + 1023) << 52;
   double scale = 0;
   std::memcpy(&scale, &scale_bits, sizeof scale);
-  const DoubleDouble power = (1 + small) * scale;  // exact scaling
-  return power + -1.0;
+  return {r + half_square + tail, k, scale};
+}
+
+// expm1(y) as a double-double: e itself for k = 0, else 2^k (1 + e) - 1,
+// which cancels at most two bits.  Beyond |y| = 708, std::expm1 of hi.
+inline DoubleDouble expm1_dd(const DoubleDouble& y) {
+  if (!(std::fabs(y.hi) < 708)) return {std::expm1(y.hi), 0};
+  const ReducedExp x = reduced_exp(y);
+  if (x.k == 0) return x.e;
+  return (1 + x.e) * x.scale + -1.0;  // the scaling is exact
+}
+
+// exp(y) as a double-double; beyond |y| = 708, std::exp of hi.
+inline DoubleDouble exp_wide(const DoubleDouble& y) {
+  if (!(std::fabs(y.hi) < 708)) return {std::exp(y.hi), 0};
+  const ReducedExp x = reduced_exp(y);
+  return (1 + x.e) * x.scale;
+}
+
+inline DoubleDouble operator*(const DoubleDouble& a, const DoubleDouble& b) {
+  const DoubleDouble p = two_prod(a.hi, b.hi);
+  return renormalised(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // exp(y) for a double-double y, rounded about once: exp(hi) (1 + lo), with
@@ -406,53 +428,66 @@ inline PowerOfComplement power_of_complement(double t, double theta) {
   return {log_s, w, 1 - w};
 }
 
-// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
-// (t near 1) that is -log1p(-w), elsewhere -log of the accurate 1 - w.
+// The same parts as double-doubles: log(s) is the logarithm of the exact
+// double-double 1 - t.
+struct ComplementParts {
+  DoubleDouble log_s;
+  DoubleDouble w;
+  DoubleDouble one_minus_w;
+};
+
+inline ComplementParts complement_parts(double t, double theta) {
+  const DoubleDouble log_s = log_dd(two_sum(1, -t));
+  const DoubleDouble exponent = log_s * theta;
+  if (exponent.hi > -0.6931471805599453) {
+    const DoubleDouble one_minus_w = -expm1_dd(exponent);
+    return {log_s, 1.0 + -one_minus_w, one_minus_w};
+  }
+  const DoubleDouble w = exp_wide(exponent);
+  return {log_s, w, 1.0 + -w};
+}
+
+// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w).
 //   phi'  = -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
 //   phi'' = delta theta s^(theta - 2) lambda^(delta - 2)
 //           ((delta - 1) theta w + lambda (theta - 1 + w)) / (1 - w)^2
+// For delta, theta >= 1 every factor is positive, so each derivative is the
+// exponential of a double-double sum of logarithms, as for the Gumbel family,
+// in which the logarithm of 1 / (1 - w) is lambda itself.
 struct Bb6Parts {
-  PowerOfComplement c;
-  Wide lambda;      // -log(1 - w)
-  Wide log_lambda;  // log(lambda)
+  ComplementParts c;
+  DoubleDouble lambda;      // -log(1 - w)
+  DoubleDouble log_lambda;  // log(lambda)
+  DoubleDouble log_scale;   // log(delta theta)
 };
 
-inline Bb6Parts bb6_parts(double t, double theta) {
-  const PowerOfComplement c = power_of_complement(t, theta);
-  const Wide lambda = c.w < 0.5L ? -std::log1p(-c.w) : -std::log(c.one_minus_w);
-  return {c, lambda, std::log(lambda)};
-}
-
-// s^(theta - k) lambda^(delta - k), one exponential.
-inline Wide bb6_powers(double delta, double theta, const Bb6Parts& p, int k) {
-  return std::exp(log_of_power(p.c.log_s, Wide{theta} - k) +
-                  log_of_power(p.log_lambda, Wide{delta} - k));
+inline Bb6Parts bb6_parts(double t, double delta, double theta) {
+  const ComplementParts c = complement_parts(t, theta);
+  const DoubleDouble lambda = -log_dd(c.one_minus_w);
+  return {c, lambda, log_dd(lambda), log_dd(two_prod(delta, theta))};
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * bb6_powers(delta, theta, p, 1) /
-                             p.c.one_minus_w);
+  return -exp_dd(p.log_scale + scaled_log(theta - 1, p.c.log_s) +
+                 scaled_log(delta - 1, p.log_lambda) + p.lambda);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  const Wide w = p.c.w;
-  const Wide m = p.c.one_minus_w;
-  return static_cast<double>(d * th * bb6_powers(delta, theta, p, 2) *
-                             ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
+  const DoubleDouble numerator = p.c.w * (delta - 1) * theta + p.lambda * (p.c.w + (theta - 1));
+  return exp_dd(p.log_scale + scaled_log(theta - 2, p.c.log_s) +
+                scaled_log(delta - 2, p.log_lambda) + (p.lambda + p.lambda) + log_dd(numerator));
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
-  return bb6_first(delta, theta, bb6_parts(t, theta));
+  return bb6_first(delta, theta, bb6_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb6(double t, double delta, double theta) {
-  return bb6_second(delta, theta, bb6_parts(t, theta));
+  return bb6_second(delta, theta, bb6_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
-  const Bb6Parts p = bb6_parts(t, theta);
+  const Bb6Parts p = bb6_parts(t, delta, theta);
   return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
 }
 
