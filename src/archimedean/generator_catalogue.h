@@ -410,26 +410,8 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
 // 1 - w is formed as a difference of nearly equal terms: log(s) is
 // log1p(-t), so t below 2^-53 still counts; above w = 1/2, 1 - w is
 // -expm1(theta log s) and w is 1 minus that, below it w is the exponential
-// and 1 - w the difference.
-struct PowerOfComplement {
-  Wide log_s;  // log(1 - t)
-  Wide w;      // (1 - t)^theta
-  Wide one_minus_w;
-};
-
-inline PowerOfComplement power_of_complement(double t, double theta) {
-  const Wide log_s = std::log1p(-Wide{t});
-  const Wide exponent = theta * log_s;
-  if (exponent > -0.6931471805599453094L) {
-    const Wide one_minus_w = -std::expm1(exponent);
-    return {log_s, 1 - one_minus_w, one_minus_w};
-  }
-  const Wide w = std::exp(exponent);
-  return {log_s, w, 1 - w};
-}
-
-// The same parts as double-doubles: log(s) is the logarithm of the exact
-// double-double 1 - t.
+// and 1 - w the difference, all as double-doubles: log(s) is the logarithm
+// of the exact double-double 1 - t.
 struct ComplementParts {
   DoubleDouble log_s;
   DoubleDouble w;
@@ -491,44 +473,43 @@ inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
   return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
 }
 
-// BB7, generator (1 - w)^(-delta) - 1.
+// BB7, generator (1 - w)^(-delta) - 1, with lambda = -log(1 - w).
 //   phi'  = -delta theta s^(theta - 1) (1 - w)^(-1 - delta)
 //   phi'' = delta theta s^(theta - 2) (1 - w)^(-2 - delta) (theta - 1 + w + delta theta w)
-// Both powers of 1 - w are exponentials of one logarithm.
+// For theta >= 1 and delta > 0 every factor is positive: each derivative is
+// the exponential of a double-double sum of logarithms, with the powers of
+// 1 - w as multiples of lambda, so that 1 + delta is never rounded.
 struct Bb7Parts {
-  PowerOfComplement c;
-  Wide log_1mw;  // log(1 - w)
+  ComplementParts c;
+  DoubleDouble lambda;     // -log(1 - w)
+  DoubleDouble log_scale;  // log(delta theta)
 };
 
-inline Bb7Parts bb7_parts(double t, double theta) {
-  const PowerOfComplement c = power_of_complement(t, theta);
-  return {c, c.w < 0.5L ? std::log1p(-c.w) : std::log(c.one_minus_w)};
+inline Bb7Parts bb7_parts(double t, double delta, double theta) {
+  const ComplementParts c = complement_parts(t, theta);
+  return {c, -log_dd(c.one_minus_w), log_dd(two_prod(delta, theta))};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  const Wide exponent =
-      log_of_power(p.c.log_s, Wide{theta} - 1) + log_of_power(p.log_1mw, -1 - Wide{delta});
-  return static_cast<double>(-Wide{delta} * theta * std::exp(exponent));
+  return -exp_dd(p.log_scale + scaled_log(theta - 1, p.c.log_s) + (p.lambda + p.lambda * delta));
 }
 
 inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  const Wide w = p.c.w;
-  const Wide exponent = log_of_power(p.c.log_s, th - 2) + log_of_power(p.log_1mw, -2 - d);
-  return static_cast<double>(d * th * std::exp(exponent) * (th - 1 + w + d * th * w));
+  const DoubleDouble factor = (p.c.w + p.c.w * delta * theta) + (theta - 1);
+  return exp_dd(p.log_scale + scaled_log(theta - 2, p.c.log_s) +
+                ((p.lambda + p.lambda) + p.lambda * delta) + log_dd(factor));
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
-  return bb7_first(delta, theta, bb7_parts(t, theta));
+  return bb7_first(delta, theta, bb7_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb7(double t, double delta, double theta) {
-  return bb7_second(delta, theta, bb7_parts(t, theta));
+  return bb7_second(delta, theta, bb7_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
-  const Bb7Parts p = bb7_parts(t, theta);
+  const Bb7Parts p = bb7_parts(t, delta, theta);
   return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
 }
 
