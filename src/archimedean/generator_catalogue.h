@@ -429,6 +429,14 @@ inline ComplementParts complement_parts(double t, double theta) {
   return {log_s, w, 1.0 + -w};
 }
 
+// -log(1 - w).  Below w = 2^-30 the double-double 1 - w no longer holds w
+// to 106 bits, so there it is w + w^2 / 2, whose next term is below 2^-61 of
+// it.
+inline DoubleDouble minus_log_complement(const ComplementParts& c) {
+  if (c.w.hi < 0x1p-30) return c.w + 0.5 * c.w.hi * c.w.hi;
+  return -log_dd(c.one_minus_w);
+}
+
 // BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w).
 //   phi'  = -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
 //   phi'' = delta theta s^(theta - 2) lambda^(delta - 2)
@@ -445,7 +453,7 @@ struct Bb6Parts {
 
 inline Bb6Parts bb6_parts(double t, double delta, double theta) {
   const ComplementParts c = complement_parts(t, theta);
-  const DoubleDouble lambda = -log_dd(c.one_minus_w);
+  const DoubleDouble lambda = minus_log_complement(c);
   return {c, lambda, log_dd(lambda), log_dd(two_prod(delta, theta))};
 }
 
@@ -487,7 +495,7 @@ struct Bb7Parts {
 
 inline Bb7Parts bb7_parts(double t, double delta, double theta) {
   const ComplementParts c = complement_parts(t, theta);
-  return {c, -log_dd(c.one_minus_w), log_dd(two_prod(delta, theta))};
+  return {c, minus_log_complement(c), log_dd(two_prod(delta, theta))};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
