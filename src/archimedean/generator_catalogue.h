@@ -5,15 +5,19 @@
 // 1 - (1 - t)^theta as t -> 0, and a double's rounding of a large exponent
 // moves exp() by that exponent times 2^-53.  So each form is rearranged
 // without a difference of nearly equal terms (t^(-theta) - 1 is
-// expm1(-theta log t), 1 - t enters only through log1p(-t), 1 - w through
-// expm1), and is evaluated in long double, whose 64-bit significand keeps the
-// largest exponents (up to the overflow threshold, 709) within a fraction of
-// a double's ulp; each result is rounded to double once.  Over each family's
-// copula range every function is then within 2 ulp of its mathematical value
-// wherever that value is a normal double (docs/accuracy.md measures them).
-// At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
-// gives on these forms; the BB3 first derivative keeps its quotient by
-// t log(t), which is 0/0 = NaN at t = 1.
+// expm1(-theta log t), 1 - t enters only as the exact double-double 1 - t,
+// 1 - w through expm1).  Where every factor of a derivative is positive
+// (Gumbel, BB1, BB6, BB7) the derivative is the exponential of one sum of
+// logarithms, carried as a double-double (about 106 bits, in double
+// arithmetic) and rounded once, in exp, so that exponents up to the overflow
+// threshold, 709, pass on no rounding of their own; BB2 and BB3 are still
+// evaluated in long double, whose 64-bit significand does the same at a
+// higher cost.  Over each family's copula range every function is then
+// within 2 ulp of its mathematical value wherever that value is a normal
+// double (docs/accuracy.md measures them).  At t = 0, t = 1 and outside
+// (0, 1) the results are what IEEE arithmetic gives on these forms; the BB3
+// first derivative keeps its quotient by t log(t), which is 0/0 = NaN at
+// t = 1.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
