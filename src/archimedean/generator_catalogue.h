@@ -159,6 +159,18 @@ inline DoubleDouble log_dd(const DoubleDouble& x) {
   return log_hi + x.lo / x.hi;
 }
 
+// The sign of a factor and the logarithm of its magnitude, so that factors
+// that are negative outside a family's copula range keep their sign.
+struct SignedLog {
+  double sign;
+  DoubleDouble log;
+};
+
+inline SignedLog signed_log(const DoubleDouble& x) {
+  if (x.hi < 0) return {-1, log_dd(-x)};
+  return {1, log_dd(x)};
+}
+
 // b log(a) from a double-double log(a); 0 for b = 0, so that a^0 is 1
 // whatever a is, as with pow.
 inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
@@ -236,9 +248,6 @@ inline double exp_dd(const DoubleDouble& y) {
 // with pow, a^0 is 1 whatever a is.
 inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
 
-// b log a as one term of the exponent of a product of powers, 0 for b = 0.
-inline Wide log_of_power(Wide log_a, Wide b) { return b == 0 ? 0 : b * log_a; }
-
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
@@ -256,27 +265,33 @@ struct Bb1Parts {
   DoubleDouble theta_l;   // theta L
   DoubleDouble log_base;  // log(t^(-theta) - 1)
   DoubleDouble base;
-  DoubleDouble log_scale;  // log(delta theta)
+  SignedLog log_scale;  // log(delta theta)
 };
 
 inline Bb1Parts bb1_parts(double t, double delta, double theta) {
   const DoubleDouble l = -log_dd(t);
   const DoubleDouble theta_l = l * theta;
   const DoubleDouble base = expm1_dd(theta_l);
-  return {l, theta_l, log_dd(base), base, log_dd(two_prod(delta, theta))};
+  return {l, theta_l, log_dd(base), base, signed_log(two_prod(delta, theta))};
 }
 
 inline double bb1_first(double delta, const Bb1Parts& p) {
-  return -exp_dd(p.log_scale + (p.l + p.theta_l) + scaled_log(delta - 1, p.log_base));
+  return -p.log_scale.sign *
+         exp_dd(p.log_scale.log + (p.l + p.theta_l) + scaled_log(delta - 1, p.log_base));
 }
 
 inline double bb1_second(double delta, double theta, const Bb1Parts& p) {
   const DoubleDouble t_power = (p.l + p.l) + p.theta_l;  // -(2 + theta) log(t)
   // At delta = 1 the bracket is 1 + theta and base^(delta - 1) is 1: no
   // power of a base that is 0 at t = 1.
-  if (delta == 1) return exp_dd(p.log_scale + t_power + log_dd(two_sum(1, theta)));
-  const DoubleDouble bracket = (p.base + 1.0) * (delta - 1) * theta + (p.base + p.base * theta);
-  return exp_dd(p.log_scale + t_power + scaled_log(delta - 2, p.log_base) + log_dd(bracket));
+  if (delta == 1) {
+    const SignedLog factor = signed_log(two_sum(1, theta));
+    return p.log_scale.sign * factor.sign * exp_dd(p.log_scale.log + t_power + factor.log);
+  }
+  const SignedLog bracket =
+      signed_log((p.base + 1.0) * (delta - 1) * theta + (p.base + p.base * theta));
+  return p.log_scale.sign * bracket.sign *
+         exp_dd(p.log_scale.log + t_power + scaled_log(delta - 2, p.log_base) + bracket.log);
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
@@ -452,24 +467,26 @@ struct Bb6Parts {
   ComplementParts c;
   DoubleDouble lambda;      // -log(1 - w)
   DoubleDouble log_lambda;  // log(lambda)
-  DoubleDouble log_scale;   // log(delta theta)
+  SignedLog log_scale;      // log(delta theta)
 };
 
 inline Bb6Parts bb6_parts(double t, double delta, double theta) {
   const ComplementParts c = complement_parts(t, theta);
   const DoubleDouble lambda = minus_log_complement(c);
-  return {c, lambda, log_dd(lambda), log_dd(two_prod(delta, theta))};
+  return {c, lambda, log_dd(lambda), signed_log(two_prod(delta, theta))};
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return -exp_dd(p.log_scale + scaled_log(theta - 1, p.c.log_s) +
-                 scaled_log(delta - 1, p.log_lambda) + p.lambda);
+  return -p.log_scale.sign * exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) +
+                                    scaled_log(delta - 1, p.log_lambda) + p.lambda);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const DoubleDouble numerator = p.c.w * (delta - 1) * theta + p.lambda * (p.c.w + (theta - 1));
-  return exp_dd(p.log_scale + scaled_log(theta - 2, p.c.log_s) +
-                scaled_log(delta - 2, p.log_lambda) + (p.lambda + p.lambda) + log_dd(numerator));
+  const SignedLog numerator =
+      signed_log(p.c.w * (delta - 1) * theta + p.lambda * (p.c.w + (theta - 1)));
+  return p.log_scale.sign * numerator.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
+                scaled_log(delta - 2, p.log_lambda) + (p.lambda + p.lambda) + numerator.log);
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
@@ -493,23 +510,25 @@ inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
 // 1 - w as multiples of lambda, so that 1 + delta is never rounded.
 struct Bb7Parts {
   ComplementParts c;
-  DoubleDouble lambda;     // -log(1 - w)
-  DoubleDouble log_scale;  // log(delta theta)
+  DoubleDouble lambda;  // -log(1 - w)
+  SignedLog log_scale;  // log(delta theta)
 };
 
 inline Bb7Parts bb7_parts(double t, double delta, double theta) {
   const ComplementParts c = complement_parts(t, theta);
-  return {c, minus_log_complement(c), log_dd(two_prod(delta, theta))};
+  return {c, minus_log_complement(c), signed_log(two_prod(delta, theta))};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  return -exp_dd(p.log_scale + scaled_log(theta - 1, p.c.log_s) + (p.lambda + p.lambda * delta));
+  return -p.log_scale.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) + (p.lambda + p.lambda * delta));
 }
 
 inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const DoubleDouble factor = (p.c.w + p.c.w * delta * theta) + (theta - 1);
-  return exp_dd(p.log_scale + scaled_log(theta - 2, p.c.log_s) +
-                ((p.lambda + p.lambda) + p.lambda * delta) + log_dd(factor));
+  const SignedLog factor = signed_log((p.c.w + p.c.w * delta * theta) + (theta - 1));
+  return p.log_scale.sign * factor.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
+                ((p.lambda + p.lambda) + p.lambda * delta) + factor.log);
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
@@ -538,25 +557,25 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
 struct GumbelParts {
   DoubleDouble l;      // L = -log(t)
   DoubleDouble log_l;  // log(L)
-  DoubleDouble log_delta;
+  SignedLog log_delta;
 };
 
 inline GumbelParts gumbel_parts(double t, double delta) {
   const DoubleDouble l = -log_dd(t);
-  return {l, log_dd(l), log_dd(delta)};
+  return {l, log_dd(l), signed_log({delta, 0})};
 }
 
 inline double gumbel_first(double delta, const GumbelParts& p) {
-  const DoubleDouble exponent = p.log_delta + p.l + scaled_log(delta - 1, p.log_l);
-  return -exp_dd(exponent);
+  const DoubleDouble exponent = p.log_delta.log + p.l + scaled_log(delta - 1, p.log_l);
+  return -p.log_delta.sign * exp_dd(exponent);
 }
 
 inline double gumbel_second(double delta, const GumbelParts& p) {
   // L + delta - 1 adds two terms of one sign for delta >= 1.
-  const DoubleDouble sum = p.l + (delta - 1);
+  const SignedLog sum = signed_log(p.l + (delta - 1));
   const DoubleDouble exponent =
-      p.log_delta + (p.l + p.l) + scaled_log(delta - 2, p.log_l) + log_dd(sum);
-  return exp_dd(exponent);
+      p.log_delta.log + (p.l + p.l) + scaled_log(delta - 2, p.log_l) + sum.log;
+  return p.log_delta.sign * sum.sign * exp_dd(exponent);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
