@@ -5,25 +5,241 @@
 // 1 - (1 - t)^theta as t -> 0, and a double's rounding of a large exponent
 // moves exp() by that exponent times 2^-53.  So each form is rearranged
 // without a difference of nearly equal terms (t^(-theta) - 1 is
-// expm1(-theta log t), 1 - t enters only through log1p(-t), 1 - w through
-// expm1), and is evaluated in long double, whose 64-bit significand keeps the
-// largest exponents (up to the overflow threshold, 709) within a fraction of
-// a double's ulp; each result is rounded to double once.  Over each family's
-// copula range every function is then within 2 ulp of its mathematical value
-// wherever that value is a normal double (docs/accuracy.md measures them).
-// At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
-// gives on these forms; the BB3 first derivative keeps its quotient by
-// t log(t), which is 0/0 = NaN at t = 1.
+// expm1(-theta log t), 1 - t enters only as the exact double-double 1 - t,
+// 1 - w through expm1).  Where every factor of a derivative is positive
+// (Gumbel, BB1, BB6, BB7) the derivative is the exponential of one sum of
+// logarithms, carried as a double-double (about 106 bits, in double
+// arithmetic) and rounded once, in exp, so that exponents up to the overflow
+// threshold, 709, pass on no rounding of their own; BB2 and BB3 are still
+// evaluated in long double, whose 64-bit significand does the same at a
+// higher cost.  Over each family's copula range every function is then
+// within 2 ulp of its mathematical value wherever that value is a normal
+// double (docs/accuracy.md measures them).  At t = 0, t = 1 and outside
+// (0, 1) the results are what IEEE arithmetic gives on these forms; the BB3
+// first derivative keeps its quotient by t log(t), which is 0/0 = NaN at
+// t = 1.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "archimedean/newton_solver.h"
 
 namespace tarpo::archimedean {
 
 using Wide = long double;
+
+// Double-double arithmetic: a value as the unevaluated sum hi + lo of two
+// doubles with |lo| <= ulp(hi) / 2, about 106 bits.  Only the operations the
+// forms need, each within a few units of 2^-104 of its result where no part
+// overflows; where hi is infinite or NaN, lo is meaningless and only hi is
+// kept.
+struct DoubleDouble {
+  double hi;
+  double lo;
+  double value() const { return hi + lo; }
+};
+
+// a + b exactly, for |a| >= |b| or a = 0.
+inline DoubleDouble fast_two_sum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a + b exactly (Knuth).
+inline DoubleDouble two_sum(double a, double b) {
+  const double s = a + b;
+  const double b_part = s - a;
+  return {s, (a - (s - b_part)) + (b - b_part)};
+}
+
+// a * b exactly (Dekker), for |a|, |b| below 2^995: the library is built
+// without contraction and, in its baseline variant, without the fused
+// multiply-add instruction, whose library call would cost more than the
+// splitting.
+inline DoubleDouble two_prod(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
+  const double ca = kSplit * a;
+  const double a_hi = ca - (ca - a);
+  const double a_lo = a - a_hi;
+  const double cb = kSplit * b;
+  const double b_hi = cb - (cb - b);
+  const double b_lo = b - b_hi;
+  return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
+}
+
+// hi + lo renormalised; an infinite or NaN hi keeps no lower part, so that
+// the lower parts' NaNs from inf - inf never reach hi.
+inline DoubleDouble renormalised(double hi, double lo) {
+  if (!std::isfinite(hi)) return {hi, 0};
+  return fast_two_sum(hi, lo);
+}
+
+inline DoubleDouble operator-(const DoubleDouble& a) { return {-a.hi, -a.lo}; }
+
+inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) {
+  const DoubleDouble s = two_sum(a.hi, b.hi);
+  return renormalised(s.hi, s.lo + (a.lo + b.lo));
+}
+
+inline DoubleDouble operator+(const DoubleDouble& a, double b) {
+  const DoubleDouble s = two_sum(a.hi, b);
+  return renormalised(s.hi, s.lo + a.lo);
+}
+
+inline DoubleDouble operator+(double a, const DoubleDouble& b) { return b + a; }
+
+inline DoubleDouble operator*(const DoubleDouble& a, double b) {
+  const DoubleDouble p = two_prod(a.hi, b);
+  return renormalised(p.hi, p.lo + a.lo * b);
+}
+
+inline DoubleDouble operator/(const DoubleDouble& a, double b) {
+  const double q = a.hi / b;
+  const DoubleDouble p = two_prod(q, b);
+  return renormalised(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
+}
+
+// log(x) as a double-double.  With x = m 2^e and m in [sqrt(1/2), sqrt(2)),
+// log(x) = e ln 2 + 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716: e times
+// the upper 32 bits of ln 2 is exact, s is carried to 106 bits, and the
+// series 2 s (1 + s^2 / 3 + ...) beyond its first term, at most 1% of it, is
+// summed in double to 2^-65 of the result.  0, infinities, negative values
+// and NaN give std::log's result with no lower part.
+inline DoubleDouble log_dd(double x) {
+  if (!(x > 0 && x < HUGE_VAL)) return {std::log(x), 0};
+  constexpr double kLn2High = 0x1.62e42feep-1;  // 32 bits: e kLn2High is exact
+  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+  // x = m 2^e from the bits, without a branch on m: subtracting the bits of
+  // sqrt(1/2) makes the exponent field count from there.  Subnormals are
+  // scaled into the normal range first.
+  int e = 0;
+  if (x < 0x1p-1022) {
+    x *= 0x1p54;
+    e = -54;
+  }
+  constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdULL;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint64_t offset = bits - kSqrtHalfBits;
+  e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
+  bits -= offset & (0xfffULL << 52);
+  double m = 0;
+  std::memcpy(&m, &bits, sizeof m);  // in [sqrt(1/2), sqrt(2))
+  const double f = m - 1;            // exact
+  const DoubleDouble denominator = two_sum(m, 1);
+  // One division, off the chain: the rounding of f times the reciprocal is
+  // what s_low takes up, from the exact residual f - s (m + 1).
+  const double reciprocal = 1 / denominator.hi;
+  const double s = f * reciprocal;
+  const DoubleDouble back = two_prod(s, denominator.hi);
+  const double s_low = (((f - back.hi) - back.lo) - s * denominator.lo) * reciprocal;
+  // The series in z = s^2 by Estrin's scheme, for a short dependency chain.
+  const double z = s * s;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double z8 = z4 * z4;
+  const double low = (2.0 / 3 + z * (2.0 / 5)) + z2 * (2.0 / 7 + z * (2.0 / 9));
+  const double middle = (2.0 / 11 + z * (2.0 / 13)) + z2 * (2.0 / 15 + z * (2.0 / 17));
+  const double high = (2.0 / 19 + z * (2.0 / 21)) + z2 * (2.0 / 23);
+  const double series = (low + z4 * middle) + z8 * high;
+  const double exponent = e;
+  const DoubleDouble lead = two_sum(exponent * kLn2High, 2 * s);
+  return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Low + (2 * s_low + s * z * series)));
+}
+
+// log(x) for a double-double x > 0: log(hi) + lo / hi, whose next term,
+// (lo / hi)^2 / 2, is below 2^-107.
+inline DoubleDouble log_dd(const DoubleDouble& x) {
+  const DoubleDouble log_hi = log_dd(x.hi);
+  if (x.lo == 0 || !std::isfinite(x.hi)) return log_hi;
+  return log_hi + x.lo / x.hi;
+}
+
+// The sign of a factor and the logarithm of its magnitude, so that factors
+// that are negative outside a family's copula range keep their sign.
+struct SignedLog {
+  double sign;
+  DoubleDouble log;
+};
+
+inline SignedLog signed_log(const DoubleDouble& x) {
+  if (x.hi < 0) return {-1, log_dd(-x)};
+  return {1, log_dd(x)};
+}
+
+// b log(a) from a double-double log(a); 0 for b = 0, so that a^0 is 1
+// whatever a is, as with pow.
+inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
+  if (b == 0) return {0, 0};
+  if (!std::isfinite(log_a.hi)) return {b * log_a.hi, 0};
+  return log_a * b;
+}
+
+// exp(y) as 2^k (1 + e) for a double-double y with |y| < 708, where
+// e = expm1(r) for y = k ln 2 + r and |r| <= ln(2) / 2:
+// e = r + r^2 / 2 + r^3 (1 / 3! + ... + r^12 / 15!), the first two terms to
+// 106 bits and the rest, at most 1% of the sum, in double.
+struct ReducedExp {
+  DoubleDouble e;  // expm1(r)
+  double k;
+  double scale;  // 2^k
+};
+
+inline ReducedExp reduced_exp(const DoubleDouble& y) {
+  constexpr double kLn2High = 0x1.62e42feep-1;
+  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+  constexpr double kRound = 0x1.8p52;  // adding and subtracting it rounds to an integer
+  const double k = (y.hi * 1.4426950408889634 + kRound) - kRound;
+  const DoubleDouble r = two_sum(y.hi - k * kLn2High, y.lo - k * kLn2Low);
+  const DoubleDouble square = two_prod(r.hi, r.hi);
+  const double x = r.hi;
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double x8 = x4 * x4;
+  const double c0 = (1.0 / 6 + x * (1.0 / 24)) + x2 * (1.0 / 120 + x * (1.0 / 720));
+  const double c1 = (1.0 / 5040 + x * (1.0 / 40320)) + x2 * (1.0 / 362880 + x * (1.0 / 3628800));
+  const double c2 = (1.0 / 39916800 + x * (1.0 / 479001600)) +
+                    x2 * (1.0 / 6227020800 + x * (1.0 / 87178291200)) + x4 * (1.0 / 1307674368000);
+  const double tail = x * x2 * ((c0 + x4 * c1) + x8 * c2);
+  // r + r^2 / 2 + tail, the square's lower part with 2 r.hi r.lo added.
+  const DoubleDouble half_square{0.5 * square.hi, 0.5 * square.lo + r.hi * r.lo};
+  const std::uint64_t scale_bits = static_cast<std::uint64_t>(static_cast<int>(k) + 1023) << 52;
+  double scale = 0;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  return {r + half_square + tail, k, scale};
+}
+
+// expm1(y) as a double-double: e itself for k = 0, else 2^k (1 + e) - 1,
+// which cancels at most two bits.  Beyond |y| = 708, std::expm1 of hi.
+inline DoubleDouble expm1_dd(const DoubleDouble& y) {
+  if (!(std::fabs(y.hi) < 708)) return {std::expm1(y.hi), 0};
+  const ReducedExp x = reduced_exp(y);
+  if (x.k == 0) return x.e;
+  return (1 + x.e) * x.scale + -1.0;  // the scaling is exact
+}
+
+// exp(y) as a double-double; beyond |y| = 708, std::exp of hi.
+inline DoubleDouble exp_wide(const DoubleDouble& y) {
+  if (!(std::fabs(y.hi) < 708)) return {std::exp(y.hi), 0};
+  const ReducedExp x = reduced_exp(y);
+  return (1 + x.e) * x.scale;
+}
+
+inline DoubleDouble operator*(const DoubleDouble& a, const DoubleDouble& b) {
+  const DoubleDouble p = two_prod(a.hi, b.hi);
+  return renormalised(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// exp(y) for a double-double y, rounded about once: exp(hi) (1 + lo), with
+// |lo| <= 2^-53 |hi| so that the next term is below 2^-100.
+inline double exp_dd(const DoubleDouble& y) {
+  const double e = std::exp(y.hi);
+  return e < HUGE_VAL && std::isfinite(y.hi) ? e + e * y.lo : e;
+}
 
 // a^b from log(a), as exp(b log a): one logarithm serves several powers, and
 // the long double exponential is an order of magnitude faster than its pow.
@@ -32,63 +248,63 @@ using Wide = long double;
 // with pow, a^0 is 1 whatever a is.
 inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
 
-// b log a as one term of the exponent of a product of powers, 0 for b = 0.
-inline Wide log_of_power(Wide log_a, Wide b) { return b == 0 ? 0 : b * log_a; }
-
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
 
 // BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
 //   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
-//   phi'' = delta theta [(delta - 1) theta (base + 1) t^(-2 - theta) base^(delta - 2)
-//                        + (1 + theta) t^(-2 - theta) base^(delta - 1)]
-// Each product of powers is one exponential.
+//   phi'' = delta theta t^(-2 - theta) base^(delta - 2)
+//           [(delta - 1) theta (base + 1) + (1 + theta) base]
+// Every factor is positive on (0, 1), so each derivative is the exponential
+// of a double-double sum of logarithms, as for the Gumbel family: base is
+// expm1 of the double-double theta L with L = -log(t), and t^(-1 - theta) is
+// exp(L + theta L), so that 1 + theta is never rounded.
 struct Bb1Parts {
-  Wide log_t;
-  Wide base;      // t^(-theta) - 1
-  Wide log_base;  // log(base)
+  DoubleDouble l;         // L = -log(t)
+  DoubleDouble theta_l;   // theta L
+  DoubleDouble log_base;  // log(t^(-theta) - 1)
+  DoubleDouble base;
+  SignedLog log_scale;  // log(delta theta)
 };
 
-inline Bb1Parts bb1_parts(double t, double theta) {
-  const Wide log_t = std::log(Wide{t});
-  const Wide base = std::expm1(-Wide{theta} * log_t);
-  return {log_t, base, std::log(base)};
+inline Bb1Parts bb1_parts(double t, double delta, double theta) {
+  const DoubleDouble l = -log_dd(t);
+  const DoubleDouble theta_l = l * theta;
+  const DoubleDouble base = expm1_dd(theta_l);
+  return {l, theta_l, log_dd(base), base, signed_log(two_prod(delta, theta))};
 }
 
-// t^(-1 - theta) base^(delta - 1)
-inline Wide bb1_lead(double delta, double theta, const Bb1Parts& p) {
-  return std::exp(log_of_power(p.log_t, -1 - Wide{theta}) +
-                  log_of_power(p.log_base, Wide{delta} - 1));
+inline double bb1_first(double delta, const Bb1Parts& p) {
+  return -p.log_scale.sign *
+         exp_dd(p.log_scale.log + (p.l + p.theta_l) + scaled_log(delta - 1, p.log_base));
 }
 
-inline double bb1_first(double delta, double theta, const Bb1Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * bb1_lead(delta, theta, p));
-}
-
-inline double bb1_second(double t, double delta, double theta, const Bb1Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  // The term in delta - 1 is left out at delta = 1, where base^(delta - 2)
-  // may be infinite (t = 1) and its factor is 0.
-  const Wide curvature =
-      delta == 1 ? 0
-                 : (d - 1) * th * (p.base + 1) *
-                       std::exp(log_of_power(p.log_t, -2 - th) + log_of_power(p.log_base, d - 2));
-  return static_cast<double>(d * th * (curvature + (1 + th) * bb1_lead(delta, theta, p) / t));
+inline double bb1_second(double delta, double theta, const Bb1Parts& p) {
+  const DoubleDouble t_power = (p.l + p.l) + p.theta_l;  // -(2 + theta) log(t)
+  // At delta = 1 the bracket is 1 + theta and base^(delta - 1) is 1: no
+  // power of a base that is 0 at t = 1.
+  if (delta == 1) {
+    const SignedLog factor = signed_log(two_sum(1, theta));
+    return p.log_scale.sign * factor.sign * exp_dd(p.log_scale.log + t_power + factor.log);
+  }
+  const SignedLog bracket =
+      signed_log((p.base + 1.0) * (delta - 1) * theta + (p.base + p.base * theta));
+  return p.log_scale.sign * bracket.sign *
+         exp_dd(p.log_scale.log + t_power + scaled_log(delta - 2, p.log_base) + bracket.log);
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(delta, theta, bb1_parts(t, theta));
+  return bb1_first(delta, bb1_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
-  return bb1_second(t, delta, theta, bb1_parts(t, theta));
+  return bb1_second(delta, theta, bb1_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
-  const Bb1Parts p = bb1_parts(t, theta);
-  return {bb1_first(delta, theta, p), bb1_second(t, delta, theta, p)};
+  const Bb1Parts p = bb1_parts(t, delta, theta);
+  return {bb1_first(delta, p), bb1_second(delta, theta, p)};
 }
 
 // BB2, generator exp(delta (t^(-theta) - 1)) - 1.  With base = t^(-theta) - 1
@@ -213,175 +429,192 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
 // 1 - w is formed as a difference of nearly equal terms: log(s) is
 // log1p(-t), so t below 2^-53 still counts; above w = 1/2, 1 - w is
 // -expm1(theta log s) and w is 1 minus that, below it w is the exponential
-// and 1 - w the difference.
-struct PowerOfComplement {
-  Wide log_s;  // log(1 - t)
-  Wide w;      // (1 - t)^theta
-  Wide one_minus_w;
+// and 1 - w the difference, all as double-doubles: log(s) is the logarithm
+// of the exact double-double 1 - t.
+struct ComplementParts {
+  DoubleDouble log_s;
+  DoubleDouble w;
+  DoubleDouble one_minus_w;
 };
 
-inline PowerOfComplement power_of_complement(double t, double theta) {
-  const Wide log_s = std::log1p(-Wide{t});
-  const Wide exponent = theta * log_s;
-  if (exponent > -0.6931471805599453094L) {
-    const Wide one_minus_w = -std::expm1(exponent);
-    return {log_s, 1 - one_minus_w, one_minus_w};
+inline ComplementParts complement_parts(double t, double theta) {
+  const DoubleDouble log_s = log_dd(two_sum(1, -t));
+  const DoubleDouble exponent = log_s * theta;
+  if (exponent.hi > -0.6931471805599453) {
+    const DoubleDouble one_minus_w = -expm1_dd(exponent);
+    return {log_s, 1.0 + -one_minus_w, one_minus_w};
   }
-  const Wide w = std::exp(exponent);
-  return {log_s, w, 1 - w};
+  const DoubleDouble w = exp_wide(exponent);
+  return {log_s, w, 1.0 + -w};
 }
 
-// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w): near w = 0
-// (t near 1) that is -log1p(-w), elsewhere -log of the accurate 1 - w.
+// -log(1 - w).  Below w = 2^-30 the double-double 1 - w no longer holds w
+// to 106 bits, so there it is w + w^2 / 2, whose next term is below 2^-61 of
+// it.
+inline DoubleDouble minus_log_complement(const ComplementParts& c) {
+  if (c.w.hi < 0x1p-30) return c.w + 0.5 * c.w.hi * c.w.hi;
+  return -log_dd(c.one_minus_w);
+}
+
+// BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w).
 //   phi'  = -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
 //   phi'' = delta theta s^(theta - 2) lambda^(delta - 2)
 //           ((delta - 1) theta w + lambda (theta - 1 + w)) / (1 - w)^2
+// For delta, theta >= 1 every factor is positive, so each derivative is the
+// exponential of a double-double sum of logarithms, as for the Gumbel family,
+// in which the logarithm of 1 / (1 - w) is lambda itself.
 struct Bb6Parts {
-  PowerOfComplement c;
-  Wide lambda;      // -log(1 - w)
-  Wide log_lambda;  // log(lambda)
+  ComplementParts c;
+  DoubleDouble lambda;      // -log(1 - w)
+  DoubleDouble log_lambda;  // log(lambda)
+  SignedLog log_scale;      // log(delta theta)
 };
 
-inline Bb6Parts bb6_parts(double t, double theta) {
-  const PowerOfComplement c = power_of_complement(t, theta);
-  const Wide lambda = c.w < 0.5L ? -std::log1p(-c.w) : -std::log(c.one_minus_w);
-  return {c, lambda, std::log(lambda)};
-}
-
-// s^(theta - k) lambda^(delta - k), one exponential.
-inline Wide bb6_powers(double delta, double theta, const Bb6Parts& p, int k) {
-  return std::exp(log_of_power(p.c.log_s, Wide{theta} - k) +
-                  log_of_power(p.log_lambda, Wide{delta} - k));
+inline Bb6Parts bb6_parts(double t, double delta, double theta) {
+  const ComplementParts c = complement_parts(t, theta);
+  const DoubleDouble lambda = minus_log_complement(c);
+  return {c, lambda, log_dd(lambda), signed_log(two_prod(delta, theta))};
 }
 
 inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return static_cast<double>(-Wide{delta} * theta * bb6_powers(delta, theta, p, 1) /
-                             p.c.one_minus_w);
+  return -p.log_scale.sign * exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) +
+                                    scaled_log(delta - 1, p.log_lambda) + p.lambda);
 }
 
 inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  const Wide w = p.c.w;
-  const Wide m = p.c.one_minus_w;
-  return static_cast<double>(d * th * bb6_powers(delta, theta, p, 2) *
-                             ((d - 1) * th * w + p.lambda * (th - 1 + w)) / (m * m));
+  const SignedLog numerator =
+      signed_log(p.c.w * (delta - 1) * theta + p.lambda * (p.c.w + (theta - 1)));
+  return p.log_scale.sign * numerator.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
+                scaled_log(delta - 2, p.log_lambda) + (p.lambda + p.lambda) + numerator.log);
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
-  return bb6_first(delta, theta, bb6_parts(t, theta));
+  return bb6_first(delta, theta, bb6_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb6(double t, double delta, double theta) {
-  return bb6_second(delta, theta, bb6_parts(t, theta));
+  return bb6_second(delta, theta, bb6_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
-  const Bb6Parts p = bb6_parts(t, theta);
+  const Bb6Parts p = bb6_parts(t, delta, theta);
   return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
 }
 
-// BB7, generator (1 - w)^(-delta) - 1.
+// BB7, generator (1 - w)^(-delta) - 1, with lambda = -log(1 - w).
 //   phi'  = -delta theta s^(theta - 1) (1 - w)^(-1 - delta)
 //   phi'' = delta theta s^(theta - 2) (1 - w)^(-2 - delta) (theta - 1 + w + delta theta w)
-// Both powers of 1 - w are exponentials of one logarithm.
+// For theta >= 1 and delta > 0 every factor is positive: each derivative is
+// the exponential of a double-double sum of logarithms, with the powers of
+// 1 - w as multiples of lambda, so that 1 + delta is never rounded.
 struct Bb7Parts {
-  PowerOfComplement c;
-  Wide log_1mw;  // log(1 - w)
+  ComplementParts c;
+  DoubleDouble lambda;  // -log(1 - w)
+  SignedLog log_scale;  // log(delta theta)
 };
 
-inline Bb7Parts bb7_parts(double t, double theta) {
-  const PowerOfComplement c = power_of_complement(t, theta);
-  return {c, c.w < 0.5L ? std::log1p(-c.w) : std::log(c.one_minus_w)};
+inline Bb7Parts bb7_parts(double t, double delta, double theta) {
+  const ComplementParts c = complement_parts(t, theta);
+  return {c, minus_log_complement(c), signed_log(two_prod(delta, theta))};
 }
 
 inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  const Wide exponent =
-      log_of_power(p.c.log_s, Wide{theta} - 1) + log_of_power(p.log_1mw, -1 - Wide{delta});
-  return static_cast<double>(-Wide{delta} * theta * std::exp(exponent));
+  return -p.log_scale.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) + (p.lambda + p.lambda * delta));
 }
 
 inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const Wide d = delta;
-  const Wide th = theta;
-  const Wide w = p.c.w;
-  const Wide exponent = log_of_power(p.c.log_s, th - 2) + log_of_power(p.log_1mw, -2 - d);
-  return static_cast<double>(d * th * std::exp(exponent) * (th - 1 + w + d * th * w));
+  const SignedLog factor = signed_log((p.c.w + p.c.w * delta * theta) + (theta - 1));
+  return p.log_scale.sign * factor.sign *
+         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
+                ((p.lambda + p.lambda) + p.lambda * delta) + factor.log);
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
-  return bb7_first(delta, theta, bb7_parts(t, theta));
+  return bb7_first(delta, theta, bb7_parts(t, delta, theta));
 }
 
 inline double phi_prime_prime_bb7(double t, double delta, double theta) {
-  return bb7_second(delta, theta, bb7_parts(t, theta));
+  return bb7_second(delta, theta, bb7_parts(t, delta, theta));
 }
 
 inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
-  const Bb7Parts p = bb7_parts(t, theta);
+  const Bb7Parts p = bb7_parts(t, delta, theta);
   return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
 }
 
-// Gumbel, generator L^delta with L = -log(t).  In double, the rounding of L
-// would move L^(delta - 1) by delta - 1 half-ulps.
+// Gumbel, generator L^delta with L = -log(t).  Every factor of
 //   phi'  = -delta L^(delta - 1) / t
-//   phi'' = delta (L^(delta - 2) L + (delta - 1) L^(delta - 2)) / t^2
+//   phi'' = delta L^(delta - 2) (L + delta - 1) / t^2
+// is positive, so each derivative is the exponential of one sum of
+// logarithms, carried as a double-double: log(delta) - log(t) +
+// (delta - 1) log(L), up to 700 in size, then rounds once, in exp, where a
+// double's rounding of the sum would move the result by |sum| 2^-53.  L and
+// the logarithms are double-doubles, so that neither the rounding of L (which
+// L^(delta - 1) multiplies by delta - 1) nor that of log(L) counts.  The
+// exponent b log(a) is 0 for b = 0, as with pow.
 struct GumbelParts {
-  Wide l;      // L = -log(t)
-  Wide log_l;  // log(L)
+  DoubleDouble l;      // L = -log(t)
+  DoubleDouble log_l;  // log(L)
+  SignedLog log_delta;
 };
 
-inline GumbelParts gumbel_parts(double t) {
-  const Wide l = -std::log(Wide{t});
-  return {l, std::log(l)};
+inline GumbelParts gumbel_parts(double t, double delta) {
+  const DoubleDouble l = -log_dd(t);
+  return {l, log_dd(l), signed_log({delta, 0})};
 }
 
-inline double gumbel_first(double t, double delta, const GumbelParts& p) {
-  return static_cast<double>(-Wide{delta} * power_from_log(p.log_l, Wide{delta} - 1) / t);
+inline double gumbel_first(double delta, const GumbelParts& p) {
+  const DoubleDouble exponent = p.log_delta.log + p.l + scaled_log(delta - 1, p.log_l);
+  return -p.log_delta.sign * exp_dd(exponent);
 }
 
-inline double gumbel_second(double t, double delta, const GumbelParts& p) {
-  const Wide l_pow = power_from_log(p.log_l, Wide{delta} - 2);
-  return static_cast<double>(delta * (l_pow * p.l + (delta - 1) * l_pow) / t / t);
+inline double gumbel_second(double delta, const GumbelParts& p) {
+  // L + delta - 1 adds two terms of one sign for delta >= 1.
+  const SignedLog sum = signed_log(p.l + (delta - 1));
+  const DoubleDouble exponent =
+      p.log_delta.log + (p.l + p.l) + scaled_log(delta - 2, p.log_l) + sum.log;
+  return p.log_delta.sign * sum.sign * exp_dd(exponent);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(t, delta, gumbel_parts(t));
+  return gumbel_first(delta, gumbel_parts(t, delta));
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(t, delta, gumbel_parts(t));
+  return gumbel_second(delta, gumbel_parts(t, delta));
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const GumbelParts p = gumbel_parts(t);
-  return {gumbel_first(t, delta, p), gumbel_second(t, delta, p)};
+  const GumbelParts p = gumbel_parts(t, delta);
+  return {gumbel_first(delta, p), gumbel_second(delta, p)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
-// K adds two terms of one sign on (0, 1).  K' is (delta - 1 - log t) / delta:
-// for delta >= 1 no difference of nearly equal terms, where
+// K = t + t L / delta adds two terms of one sign on (0, 1), and
+// K' = (delta - 1 + L) / delta as well for delta >= 1, where
 // 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is near 1.  Both
-// round once, from long double.
-inline double kendall_gumbel_at(double t, double delta, Wide log_t) {
-  return static_cast<double>(t - t * log_t / delta);
+// are formed as double-doubles from the double-double L and round once.
+inline double kendall_gumbel_at(double t, double delta, const DoubleDouble& l) {
+  return (t + (l * t) / delta).value();
 }
 
-inline double kendall_prime_gumbel_at(double delta, Wide log_t) {
-  return static_cast<double>((Wide{delta} - 1 - log_t) / delta);
+inline double kendall_prime_gumbel_at(double delta, const DoubleDouble& l) {
+  return ((l + (delta - 1)) / delta).value();
 }
 
 inline double kendall_gumbel(double t, double delta) {
-  return kendall_gumbel_at(t, delta, std::log(Wide{t}));
+  return kendall_gumbel_at(t, delta, -log_dd(t));
 }
 
 inline double kendall_prime_gumbel(double t, double delta) {
-  return kendall_prime_gumbel_at(delta, std::log(Wide{t}));
+  return kendall_prime_gumbel_at(delta, -log_dd(t));
 }
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
-  const Wide log_t = std::log(Wide{t});
-  return {kendall_gumbel_at(t, delta, log_t), kendall_prime_gumbel_at(delta, log_t)};
+  const DoubleDouble l = -log_dd(t);
+  return {kendall_gumbel_at(t, delta, l), kendall_prime_gumbel_at(delta, l)};
 }
 
 }  // namespace tarpo::archimedean
