@@ -275,7 +275,10 @@ TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, dou
 /* Generator derivatives: phi'(t) and phi''(t) of each family.  The closed
  * forms are rearranged so that no difference of nearly equal terms remains
  * (t^(-theta) - 1 is expm1(-theta log t), 1 - t enters through log1p(-t),
- * 1 - (1 - t)^theta through expm1) and evaluated in long double.  Over each
+ * 1 - (1 - t)^theta through expm1).  Where every factor is positive
+ * (Gumbel, BB1, BB6, BB7) each derivative is the exponential of one sum of
+ * logarithms carried as a double-double in double arithmetic and rounded
+ * once; BB2 and BB3 are evaluated in long double.  Over each
  * family's copula range (BB1: delta >= 1, theta > 0; BB2: delta > 0,
  * theta > 0; BB3: delta > 0, theta >= 1; BB6: delta >= 1, theta >= 1; BB7:
  * delta > 0, theta >= 1; Gumbel: delta >= 1) and t in (0, 1), each of the
@@ -284,8 +287,8 @@ TARPO_API void get2peaks(double* binCoord, double* heights, double* largest, dou
  * a subnormal or 0.  docs/accuracy.md lists the measured errors (at most
  * 1.5 ulp).  At t = 0, t = 1 and outside (0, 1) the results are what IEEE
  * arithmetic gives on these forms: PhiPrimeBB3 keeps its quotient by
- * t log(t), which is 0/0 = NaN at t = 1; BB2 at t = 0 and BB6 and BB7 at
- * t = 1 give the limits.  The argument order is (t, delta, theta). */
+ * t log(t), which is 0/0 = NaN at t = 1; BB2 and BB6 at t = 0 and BB6 and
+ * BB7 at t = 1 give the limits.  The argument order is (t, delta, theta). */
 TARPO_API double PhiPrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimePrimeBB1(double t, double delta, double theta);
 TARPO_API double PhiPrimeBB2(double t, double delta, double theta);
@@ -299,7 +302,8 @@ TARPO_API double PhiPrimePrimeBB7(double t, double delta, double theta);
 TARPO_API double PhiPrimeGumbel(double t, double delta);
 TARPO_API double PhiPrimePrimeGumbel(double t, double delta);
 /* Kendall function of the Gumbel family, K(t) = t - t log(t) / delta, and
- * K'(t) = (delta - 1 - log(t)) / delta, each rounded once from long double:
+ * K'(t) = (delta - 1 - log(t)) / delta, each formed in double-double
+ * arithmetic and rounded once:
  * within 2 ulp for delta >= 1 and t in (0, 1) (measured at most 0.5 ulp). */
 TARPO_API double KCGumbel(double t, double delta);
 TARPO_API double PrimeKCGumbel(double t, double delta);
