@@ -41,7 +41,6 @@ values inside lazy inputs (``u`` and ``v`` of the draws given as dask
 arrays) can only be checked by the tasks.
 """
 
-import ctypes
 import math
 from collections import namedtuple
 
@@ -50,7 +49,7 @@ import dask
 import dask.array as da
 
 from . import _arrays as A
-from ._library import RunOptions, TarpoError, _captured, library_path, routine
+from ._run import run
 from ._symbols import KERNEL_CODES
 
 __all__ = ["empirical_copula_counts", "joint_density", "kendall_tau", "spearman_rho",
@@ -375,36 +374,12 @@ def nested_gumbel_conditional(u, v, theta_outer, theta_inner, size=None, random_
 
 # ---- Kernel regression ----------------------------------------------------------
 
-_DOUBLES = np.ctypeslib.ndpointer(np.float64, flags="C_CONTIGUOUS")
-_OUT = np.ctypeslib.ndpointer(np.float64, flags=("C_CONTIGUOUS", "WRITEABLE"))
-_SUMS = None
-
-
-def _sums_routine():
-    """tarpo_kernel_regression_sums, declared here from tarpo_api.h."""
-    global _SUMS
-    if _SUMS is None:
-        routine("tarpo_status_name")  # loads the library and installs the error handler
-        function = ctypes.CDLL(library_path(), mode=ctypes.RTLD_LOCAL).tarpo_kernel_regression_sums
-        function.restype = ctypes.c_int
-        function.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64, _DOUBLES,
-                             _DOUBLES, ctypes.c_int64, _DOUBLES, _DOUBLES, _OUT, _OUT,
-                             ctypes.POINTER(RunOptions))
-        _SUMS = function
-    return _SUMS
-
-
 def _add_sums(kernel, x, y, points, bandwidth, weights, weighted, threads):
-    """Add the sums over design points (x, y) at `points` into the two arrays."""
-    options = RunOptions(ctypes.sizeof(RunOptions), threads)
-    _captured.message = None
-    status = _sums_routine()(kernel, 0, x.shape[0], x.shape[1], x, y, points.shape[0], points,
-                             bandwidth, weights, weighted, ctypes.byref(options))
-    message, _captured.message = _captured.message, None
-    if status != 0:
-        if status == 1:
-            raise ValueError(message)
-        raise TarpoError(message or f"status {status}", "tarpo_kernel_regression_sums")
+    """Add the sums over design points (x, y) at `points` into the two arrays.
+    A task runs on a worker's thread, where no SIGINT handler can be
+    installed: the call is brief in that sense, and dask cancels it."""
+    run("tarpo_kernel_regression_sums", kernel, 0, x.shape[0], x.shape[1], x, y,
+        points.shape[0], points, bandwidth, weights, weighted, workers=threads, brief=True)
 
 
 def _block_sums(kernel, x, y, points, bandwidth, threads):
