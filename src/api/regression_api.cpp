@@ -84,6 +84,33 @@ Run_settings for_work(Run_settings settings, std::int64_t n, std::int64_t m) {
 
 // The sums of evaluation points [0, m) over the chunks, each chunk adding to
 // its own elements of the two arrays.
+// The inputs of an estimate or of its partial sums, checked in the order the
+// messages promise; problem() is the sweep's view of them.
+struct Fit {
+  std::int64_t n, d;
+  PointMatrix design, eval;
+  const double* responses;
+  std::vector<double> inverse;
+  ScaledProblem problem() const {
+    return ScaledProblem{d, n, design, responses, eval, inverse.data(), false};
+  }
+};
+
+Fit read_fit(const char* routine, int kernel, int layout, std::int64_t n, std::int64_t d,
+             const double* x, const double* y, std::int64_t m, const double* points,
+             const double* bandwidths, std::int64_t fewest_design) {
+  check_shape(routine, kernel, layout, n, d, fewest_design);
+  require_array(routine, "x", x, n * d);
+  require_array(routine, "y", y, n);
+  check_points(routine, m, d, points);
+  return Fit{n,
+             d,
+             matrix(layout, x, n, d),
+             matrix(layout, points, m, d),
+             y,
+             inverse_bandwidths(routine, bandwidths, d)};
+}
+
 void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& problem,
               std::int64_t m, double* weight_sums, double* weighted_sums) {
   auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
@@ -248,14 +275,9 @@ extern "C" tarpo_status tarpo_kernel_regression(int kernel, int layout, int64_t 
   return guarded_status([&] {
     constexpr const char* kRoutine = "tarpo_kernel_regression";
     const Run_settings settings = read_options(kRoutine, options);
-    check_shape(kRoutine, kernel, layout, n, d, 1);
-    require_array(kRoutine, "x", x, n * d);
-    require_array(kRoutine, "y", y, n);
-    check_points(kRoutine, m, d, points);
-    const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
+    const Fit fit = read_fit(kRoutine, kernel, layout, n, d, x, y, m, points, bandwidths, 1);
     require_array(kRoutine, "estimates", estimates, m);
-    const ScaledProblem problem{
-        d, n, matrix(layout, x, n, d), y, matrix(layout, points, m, d), inverse.data(), false};
+    const ScaledProblem problem = fit.problem();
     auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
       const std::int64_t first = c * kEvalChunk;
       const std::int64_t last = std::min(m, first + kEvalChunk);
@@ -280,16 +302,10 @@ extern "C" tarpo_status tarpo_kernel_regression_sums(int kernel, int layout, int
   return guarded_status([&] {
     constexpr const char* kRoutine = "tarpo_kernel_regression_sums";
     const Run_settings settings = read_options(kRoutine, options);
-    check_shape(kRoutine, kernel, layout, n, d, 0);
-    require_array(kRoutine, "x", x, n * d);
-    require_array(kRoutine, "y", y, n);
-    check_points(kRoutine, m, d, points);
-    const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
+    const Fit fit = read_fit(kRoutine, kernel, layout, n, d, x, y, m, points, bandwidths, 0);
     require_array(kRoutine, "weight_sums", weight_sums, m);
     require_array(kRoutine, "weighted_sums", weighted_sums, m);
-    const ScaledProblem problem{
-        d, n, matrix(layout, x, n, d), y, matrix(layout, points, m, d), inverse.data(), false};
-    run_sums(settings, kernel, problem, m, weight_sums, weighted_sums);
+    run_sums(settings, kernel, fit.problem(), m, weight_sums, weighted_sums);
   });
 }
 
