@@ -36,7 +36,7 @@ double coefficient(int method, const Ranked_column& x, const Ranked_column& y,
                    const empirical::Poll& poll) {
   if (x.has_nan || y.has_nan) return std::numeric_limits<double>::quiet_NaN();
   if (method == TARPO_SPEARMAN_RHO) return empirical::spearman_rho(x, y, n, poll);
-  return empirical::kendall_tau(empirical::kendall_counts(x, y_values, n, scratch, poll),
+  return empirical::kendall_tau(empirical::kendall_counts(x, y, y_values, n, scratch, poll),
                                 method == TARPO_KENDALL_TAU_A);
 }
 
@@ -47,10 +47,11 @@ void correlations(const Run_settings& settings, int method, std::int64_t n,
   const auto p = static_cast<std::int64_t>(columns.size());
   const auto pairs = static_cast<std::int64_t>(first.size());
   std::vector<Ranked_column> ranked(columns.size());
-  // Kendall's tau sorts only its first variable.
+  // Kendall's tau sorts only its first variable; the second is ranked only when
+  // that needs no sort.
   std::vector<empirical::Ranking> detail(columns.size(), empirical::Ranking::dense);
   if (method != TARPO_SPEARMAN_RHO) {
-    for (auto& d : detail) d = empirical::Ranking::nan_only;
+    for (auto& d : detail) d = empirical::Ranking::dense_if_few;
     for (const std::int64_t c : first) detail[c] = empirical::Ranking::order;
   }
   Run_settings ranking = settings;

@@ -93,6 +93,175 @@ struct Compensated_sum {
   double value() const { return sum + compensation; }
 };
 
+// Columns with at most this many distinct values are ranked through a hash
+// table of their values instead of a sort: a few thousand distinct values is
+// the common case of rounded or discrete data.
+constexpr std::size_t kFewValues = 4096;
+
+// The distinct keys of a column by open addressing, each with the number of
+// its first appearance.  The table doubles at half load, so that a few
+// hundred values stay in the first level of cache.
+class Distinct_keys {
+ public:
+  Distinct_keys() { resize(1024); }
+  std::uint32_t id_of(std::uint64_t key) {
+    std::size_t slot = slot_of(key);
+    while (keys_[slot] != key && keys_[slot] != 0) slot = (slot + 1) & mask_;
+    if (keys_[slot] != 0) return ids_[slot];
+    keys_[slot] = key;
+    ids_[slot] = static_cast<std::uint32_t>(first_keys_.size());
+    first_keys_.push_back(key);
+    if (2 * first_keys_.size() > keys_.size()) resize(2 * keys_.size());
+    return static_cast<std::uint32_t>(first_keys_.size() - 1);
+  }
+  std::size_t size() const { return first_keys_.size(); }
+  std::uint64_t key(std::uint32_t id) const { return first_keys_[id]; }
+
+ private:
+  std::size_t slot_of(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_);
+  }
+  void resize(std::size_t size) {
+    keys_.assign(size, 0);  // 0 is free: it would be the order key of a NaN
+    ids_.assign(size, 0);
+    mask_ = size - 1;
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift_;
+    for (std::size_t id = 0; id < first_keys_.size(); ++id) {
+      std::size_t slot = slot_of(first_keys_[id]);
+      while (keys_[slot] != 0) slot = (slot + 1) & mask_;
+      keys_[slot] = first_keys_[id];
+      ids_[slot] = static_cast<std::uint32_t>(id);
+    }
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> ids_;
+  std::vector<std::uint64_t> first_keys_;
+  std::size_t mask_ = 0;
+  int shift_ = 64;
+};
+
+// Dense ranks, order and groups from the distinct keys; false, with the
+// column untouched, once more than kFewValues distinct keys appear.  The
+// fields filled are exactly those of the sort: ranks and groups depend on the
+// values alone, and `order` lists tied rows by row.
+bool rank_few_values(const double* x, std::size_t n, Ranked_column& column, const Poll& poll) {
+  Distinct_keys distinct_keys;
+  // Left uninitialised: a column of many values gives up after a few pages.
+  std::unique_ptr<std::uint32_t[]> id_of_row(new std::uint32_t[n]);
+  std::vector<std::uint32_t> id_count;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t id = distinct_keys.id_of(order_key(x[i]));
+    if (id == id_count.size()) {
+      if (id == kFewValues) return false;
+      id_count.push_back(0);
+    }
+    ++id_count[id];
+    id_of_row[i] = id;
+    if ((i + 1) % kPollEvery == 0) poll();
+  }
+  const std::size_t distinct = distinct_keys.size();
+  std::vector<std::uint32_t> ids(distinct);
+  for (std::size_t id = 0; id < distinct; ++id) ids[id] = static_cast<std::uint32_t>(id);
+  std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return distinct_keys.key(a) < distinct_keys.key(b);
+  });
+  std::vector<std::uint32_t> rank_of_id(distinct);
+  column.group_start.assign(distinct + 1, 0);
+  std::uint32_t place = 0;
+  for (std::size_t r = 0; r < distinct; ++r) {
+    rank_of_id[ids[r]] = static_cast<std::uint32_t>(r);
+    column.group_start[r] = place;
+    const std::uint32_t count = id_count[ids[r]];
+    column.tied_pairs += pairs_of(count);
+    place += count;
+  }
+  column.group_start[distinct] = place;
+  column.rank.resize(n);
+  column.order.resize(n);
+  std::vector<std::uint32_t> next(distinct);
+  for (std::size_t r = 0; r < distinct; ++r) next[r] = column.group_start[r];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t r = rank_of_id[id_of_row[i]];
+    column.rank[i] = r;
+    column.order[next[r]++] = static_cast<std::uint32_t>(i);
+    if ((i + 1) % kPollEvery == 0) poll();
+  }
+  return true;
+}
+
+// Pairs of rows in different x groups whose y ranks fall as x rises, and the
+// pairs tied in both, x group by x group: each row counted against the
+// earlier groups, then its group added to them.  The earlier groups are held
+// either as, for every y rank, how many earlier rows rank above it (a query
+// is one read, adding a group one pass over the d distinct y values: for few
+// large groups), or as a Fenwick tree of their y ranks (log d both ways).
+void count_few_y_values(const Ranked_column& x, const Ranked_column& y, Kendall_counts& counts,
+                        Pair_scratch& scratch, const Poll& poll) {
+  if (y.group_start.size() < 2) return;  // no rows
+  const std::size_t distinct = y.group_start.size() - 1;
+  const std::size_t n = x.order.size();
+  const std::size_t groups = x.group_start.size() - 1;
+  // The y ranks in x order, gathered once: the random reads overlap here.
+  scratch.ranks.resize(n);
+  std::uint32_t* const ranks = scratch.ranks.data();
+  const std::uint32_t* const order = x.order.data();
+  const std::uint32_t* const y_rank = y.rank.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kPrefetch < n) __builtin_prefetch(y_rank + order[k + kPrefetch]);
+    ranks[k] = y_rank[order[k]];
+    if ((k + 1) % kPollEvery == 0) poll();
+  }
+  std::size_t depth = 1;
+  while ((std::size_t{1} << depth) <= distinct) ++depth;
+  const bool by_group = groups * distinct <= 2 * depth * n;
+  std::vector<std::uint32_t> earlier_counts(distinct + 1, 0);  // above each rank, or the tree
+  std::vector<std::uint32_t> in_group(distinct, 0);
+  std::uint32_t* const above = earlier_counts.data();
+  std::uint32_t* const tree = earlier_counts.data();  // 1-based
+  std::int64_t earlier = 0;
+  std::int64_t exchanges = 0;
+  std::int64_t joint_ties = 0;
+  std::int64_t since_poll = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::uint32_t begin = x.group_start[g];
+    const std::uint32_t end = x.group_start[g + 1];
+    if (by_group) {
+      for (std::uint32_t k = begin; k < end; ++k) {
+        exchanges += above[ranks[k]];
+        joint_ties += in_group[ranks[k]]++;
+      }
+      std::uint32_t higher = 0;  // rows of this group above rank v
+      for (std::size_t v = distinct; v-- > 0;) {
+        above[v] += higher;
+        higher += in_group[v];
+        in_group[v] = 0;
+      }
+    } else {
+      for (std::uint32_t k = begin; k < end; ++k) {
+        const std::uint32_t v = ranks[k];
+        std::int64_t at_most = 0;  // earlier rows with a y rank <= v
+        for (std::size_t t = v + 1; t > 0; t &= t - 1) at_most += tree[t];
+        exchanges += earlier - at_most;
+        joint_ties += in_group[v]++;
+      }
+      for (std::uint32_t k = begin; k < end; ++k) {
+        const std::uint32_t v = ranks[k];
+        in_group[v] = 0;
+        for (std::size_t t = v + 1; t <= distinct; t += t & (0 - t)) ++tree[t];
+      }
+    }
+    earlier += end - begin;
+    since_poll += end - begin + (by_group ? static_cast<std::int64_t>(distinct) : 0);
+    if (since_poll >= kPollEvery) {
+      poll();
+      since_poll = 0;
+    }
+  }
+  counts.exchanges = exchanges;
+  counts.joint_ties = joint_ties;
+}
+
 }  // namespace
 
 void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll,
@@ -107,6 +276,8 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
   }
   if (detail == Ranking::nan_only) return;
   const auto count = static_cast<std::size_t>(n);
+  if (rank_few_values(x, count, column, poll)) return;
+  if (detail == Ranking::dense_if_few) return;
   // Left uninitialised: every element is written before it is read.
   std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[count]);
   std::unique_ptr<std::uint64_t[]> other_keys(new std::uint64_t[count]);
@@ -138,10 +309,16 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
   column.group_start.push_back(static_cast<std::uint32_t>(count));
 }
 
-Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int64_t n,
-                              Pair_scratch& scratch, const Poll& poll) {
+Kendall_counts kendall_counts(const Ranked_column& x, const Ranked_column& y_ranked,
+                              const double* y, std::int64_t n, Pair_scratch& scratch,
+                              const Poll& poll) {
   const auto count = static_cast<std::size_t>(n);
   Kendall_counts counts{pairs_of(n), x.tied_pairs, 0, 0, 0};
+  if (y_ranked.rank.size() == count && y_ranked.group_start.size() <= kFewValues + 1) {
+    counts.y_ties = y_ranked.tied_pairs;
+    count_few_y_values(x, y_ranked, counts, scratch, poll);
+    return counts;
+  }
   // The complemented order keys of y in x order: an exchange of Knight's sort
   // (y falling) is an increasing pair of complements.
   scratch.values.resize(count);

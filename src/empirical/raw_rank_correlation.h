@@ -26,7 +26,9 @@ struct Ranked_column {
 
 // How much of a column to fill: only `has_nan`; also order, group_start and
 // tied_pairs (what Kendall's tau needs of its first variable); or everything.
-enum class Ranking { nan_only, order, dense };
+// A column of few distinct values is always filled whole (it costs no sort);
+// `dense_if_few` fills nothing else for the others.
+enum class Ranking { nan_only, dense_if_few, order, dense };
 
 // Ranks x[0..n).  -0.0 and 0.0 are equal.
 void rank_column(const double* x, std::int64_t n, Ranked_column& column, const Poll& poll,
@@ -36,6 +38,7 @@ void rank_column(const double* x, std::int64_t n, Ranked_column& column, const P
 struct Pair_scratch {
   std::vector<std::uint64_t> values;
   std::vector<std::uint64_t> buffer;
+  std::vector<std::uint32_t> ranks;
 };
 
 // Counts of Knight's algorithm over the pairs of rows: ties in x, in y and in
@@ -51,9 +54,11 @@ struct Kendall_counts {
   }
 };
 
-// x ranked at least to Ranking::order, y[0..n) without NaN.
-Kendall_counts kendall_counts(const Ranked_column& x, const double* y, std::int64_t n,
-                              Pair_scratch& scratch, const Poll& poll);
+// x ranked at least to Ranking::order, y[0..n) without NaN; y_ranked is y's
+// column at any detail (its dense ranks, when it has them, spare the sort).
+Kendall_counts kendall_counts(const Ranked_column& x, const Ranked_column& y_ranked,
+                              const double* y, std::int64_t n, Pair_scratch& scratch,
+                              const Poll& poll);
 
 // From the counts: tau-b, or tau-a when `tau_a`; NaN for n < 2 or a constant variable.
 double kendall_tau(const Kendall_counts& counts, bool tau_a);

@@ -119,6 +119,31 @@ std::vector<Sample> samples() {
                  {-HUGE_VAL, -1e-300, 5e-324, -5e-324, 1e308, HUGE_VAL},
                  {-1.5, HUGE_VAL, -HUGE_VAL, 0.0, -0.0, 1e-310}});
   for (std::size_t n : {7, 8, 9, 16, 17, 33}) draw("sizes about the merge blocks", n, 3, 3);
+  // Columns of a few thousand distinct values are ranked from a table of
+  // them, larger ones by sorting; y's ranks then count the pairs by x group.
+  // Both sides of that limit, in each variable.
+  auto columns = [&](const char* name, std::size_t n, auto x_of, auto y_of) {
+    Sample s{name, {}, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      s.x.push_back(x_of(i));
+      s.y.push_back(y_of(i));
+    }
+    out.push_back(s);
+  };
+  std::normal_distribution<double> normal;
+  auto continuous = [&](std::size_t) { return normal(random); };
+  auto seven_levels = [&](std::size_t) { return static_cast<double>(random() % 7); };
+  columns("more values than the table holds", 5000, continuous, continuous);
+  columns("many x values, few y values", 5000, continuous, seven_levels);
+  columns("few x values, many y values", 5000, seven_levels, continuous);
+  columns(
+      "at the table's limit and one past it", 5000,
+      [](std::size_t i) { return static_cast<double>((i * 7919) % 4096); },
+      [](std::size_t i) { return static_cast<double>((i * 104729) % 4097) - 2000.5; });
+  columns(
+      "one past the limit against the limit", 5000,
+      [](std::size_t i) { return static_cast<double>((i * 104729) % 4097); },
+      [](std::size_t i) { return static_cast<double>((i * 7919) % 4096) * -0.5; });
   return out;
 }
 
