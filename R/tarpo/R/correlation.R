@@ -114,3 +114,63 @@ pobs <- function(x) {
   if (is.null(dim(x))) return(stats::setNames(as.vector(ranks), names(x)))
   ranks
 }
+
+# enum tarpo_copula_extension
+copula_methods <- c(step = 0L, bilinear = 1L)
+
+# The sample of a bivariate routine: x and y, or the two columns of x.
+sample_pair <- function(x, y) {
+  if (is.null(y)) {
+    columns <- data_columns(x, "x")
+    if (ncol(columns) != 2L)
+      stop_argument("x", "must have two columns when 'y' is not given")
+    return(list(x = columns[, 1L], y = columns[, 2L], names = rownames(columns)))
+  }
+  pair <- list(x = double_vector(x, "x"), y = double_vector(y, "y"), names = names(x))
+  same_length(pair$y, pair$x, "y", "x")
+  pair
+}
+
+# The empirical copula of the sample (x, y) at the points (u, v), or at the
+# sample itself: C_n(U_k, V_k) for each pair, the values whose distribution
+# estimates Kendall's distribution function.
+empirical_copula <- function(x, y = NULL, u = NULL, v = NULL, method = c("step", "bilinear"),
+                             na.rm = FALSE, threads = getOption("tarpo.threads", 0L)) {
+  method <- match.arg(method)
+  call <- sys.call()
+  threads <- threads_argument(threads)
+  if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm))
+    stop_argument("na.rm", "must be TRUE or FALSE")
+  pair <- sample_pair(x, y)
+  present <- !is.na(pair$x) & !is.na(pair$y)
+  if (na.rm && !all(present)) {
+    pair$x <- pair$x[present]
+    pair$y <- pair$y[present]
+  }
+  if (is.null(u) && is.null(v)) {
+    w <- api_value(.Call(C_tarpo_r_empirical_copula_at_sample, pair$x, pair$y, threads), call)
+    if (na.rm && !all(present)) {
+      full <- rep(NA_real_, length(present))
+      full[present] <- w
+      w <- full
+    }
+    w[is.nan(w)] <- NA_real_
+    return(stats::setNames(w, pair$names))
+  }
+  if (is.null(v)) stop_argument("v", "must be given with 'u'")
+  if (is.null(u)) stop_argument("u", "must be given with 'v'")
+  points <- recycled(list(u = double_vector(u, "u"), v = double_vector(v, "v")))
+  c <- api_value(.Call(C_tarpo_r_empirical_copula, pair$x, pair$y, points$u, points$v,
+                       copula_methods[[method]], threads), call)
+  # A NaN query gives NaN; a missing query or a missing sample value, NA.
+  c[is.na(points$u) & !is.nan(points$u) | is.na(points$v) & !is.nan(points$v)] <- NA_real_
+  if (!all(present) && !na.rm) c[] <- NA_real_
+  shape <- if (length(u) == length(c)) u else v
+  if (!is.null(dim(shape))) {
+    dim(c) <- dim(shape)
+    dimnames(c) <- dimnames(shape)
+  } else {
+    names(c) <- names(shape)
+  }
+  c
+}
