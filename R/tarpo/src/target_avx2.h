@@ -1,14 +1,15 @@
-/* AVX2 and FMA for the rest of the unit, as -mavx2 -mfma would give it, with
- * the library's -ffp-contract=off (only what the vector lanes fuse explicitly
- * is fused) and -fno-math-errno.  GCC's C++ front end reads the whole unit
- * before it applies the pragma, so the pragma does not define the feature
- * macros the library's units test; they are defined here as -mavx2 -mfma
+/* AVX2 and FMA for the rest of the unit, as -mavx2 -mfma would give it, with the
+ * library's -O3 (R's -O2 halves the speed of the sweeps), -ffp-contract=off (only
+ * what the vector lanes fuse explicitly is fused: the estimates are those of the
+ * library's build, bit for bit) and -fno-math-errno.  GCC's C++ front end reads
+ * the whole unit before it applies the pragma, so the pragma does not define the
+ * feature macros the library's units test; they are defined here as -mavx2 -mfma
  * defines them. */
 #ifndef TARPO_R_TARGET_AVX2_H
 #define TARPO_R_TARGET_AVX2_H
 
 #pragma GCC target("avx2,fma")
-#pragma GCC optimize("fp-contract=off", "no-math-errno")
+#pragma GCC optimize("O3", "fp-contract=off", "no-math-errno")
 
 #ifndef __SSE3__
 #define __SSE3__ 1
