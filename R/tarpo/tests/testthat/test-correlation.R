@@ -86,13 +86,18 @@ test_that("constant and missing columns follow cor(): NA, the diagonal, the warn
   for (case in cases) {
     for (method in c("kendall", "spearman")) {
       f <- if (method == "kendall") kendall_tau else spearman_rho
-      uses <- c("everything", "complete.obs", "na.or.complete", "pairwise.complete.obs")
+      uses <- c("everything", "all.obs", "complete.obs", "na.or.complete", "pairwise.complete.obs")
       for (use in uses) {
         label <- paste(case[[1]], method, use)
         expected <- with_warnings(tryCatch(cor(case[[2]], case[[3]], method = method, use = use),
                                            error = function(e) e))
-        # cor()'s pairwise code fails on a single column; ours gives its coefficient.
-        if (inherits(expected$value, "error")) next
+        if (inherits(expected$value, "error")) {
+          # cor()'s pairwise code fails on a single column; ours gives its coefficient.
+          if (use == "all.obs")
+            expect_error(f(case[[2]], case[[3]], use = use), "missing observations",
+                         class = "tarpo_error")
+          next
+        }
         ours <- with_warnings(f(case[[2]], case[[3]], use = use))
         # On one row cor() loses the dimnames; ours keeps them.
         if (nrow(as.matrix(case[[2]])) == 1L) dimnames(ours$value) <- dimnames(expected$value)
