@@ -52,7 +52,7 @@ empirical_copula(x, y = NULL, u = NULL, v = NULL, method = c("step", "bilinear")
 \examples{
 air <- airquality[complete.cases(airquality[, c("Ozone", "Temp")]), ]
 empirical_copula(air$Ozone, air$Temp, u = c(0.25, 0.5, 0.75), v = 0.5)
-empirical_copula(air[, c("Ozone", "Temp")], u = c(0.25, 0.5), v = 0.5, method = "bilinear")
+empirical_copula(air[, c("Ozone", "Temp")], u = c(0.3, 0.61), v = 0.55, method = "bilinear")
 # Kendall's distribution function at t = 0.3, estimated from the sample
 mean(empirical_copula(air$Ozone, air$Temp) <= 0.3)
 }
