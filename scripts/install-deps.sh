@@ -8,6 +8,7 @@ packages=(
   python3-setuptools python3-pip python3-venv python3-mpmath
   python3-pandas python3-tqdm python3-sklearn python3-dask python3-distributed
   r-base-core r-cran-testthat r-cran-fcopulae r-cran-kernsmooth
+  texlive-latex-base texlive-fonts-recommended
 )
 missing=()
 for p in "${packages[@]}"; do

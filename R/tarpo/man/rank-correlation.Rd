@@ -43,9 +43,12 @@ tau_ec(ranks)
   or data frame \code{x} (and \code{y = NULL}) the matrix of all pairwise
   coefficients with the column names as dimnames; given both, the
   coefficients of the columns of \code{x} against those of \code{y}.
-  An \code{NA} or \code{NaN} under \code{use = "everything"} gives
-  \code{NA}; a constant variable gives \code{NA} with \code{cor}'s warning.
-  On the diagonal a constant column gives \code{NA} where \code{cor} gives 1.
+  As in \code{cor}, an \code{NA} or \code{NaN} under \code{use =
+  "everything"} gives \code{NA}, and so does a constant variable, with the
+  warning \dQuote{the standard deviation is zero} when it meets a variable
+  without missing values; the diagonal of a matrix of all pairs is 1 (also
+  for constant and missing columns) given two or more observations, except
+  for a constant column under \code{"pairwise.complete.obs"}.
 
   \code{pobs} gives the pseudo-observations: the average rank of each value
   in its column divided by n + 1, n the number of non-missing values;

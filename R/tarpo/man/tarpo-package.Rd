@@ -7,7 +7,8 @@
 \description{
   Numerical routines for dependence analysis, compiled from the package's own
   C++ sources: rank correlations of raw data (\code{\link{kendall_tau}},
-  \code{\link{spearman_rho}}, \code{\link{pobs}}), the empirical copula
+  \code{\link{spearman_rho}}, \code{\link{pobs}}), the empirical copula of
+  raw data (\code{\link{empirical_copula}}) and the empirical copula
   toolkit, Archimedean copula generator derivatives and their Newton
   inversion, conditional draws in a nested Gumbel copula
   (\code{\link{rnested_gumbel_cond}}), and Nadaraya-Watson kernel regression
@@ -18,7 +19,7 @@ tarpo_routines()
 }
 \details{
   \strong{Threads.}  The routines on raw data (\code{kendall_tau},
-  \code{spearman_rho}, the value routines, \code{rnested_gumbel_cond},
+  \code{spearman_rho}, \code{empirical_copula}, the value routines, \code{rnested_gumbel_cond},
   \code{kernel_regression} and its methods, \code{select_bandwidth}) take
   \code{threads}, by default \code{getOption("tarpo.threads")}, else every
   core the R process may run on (under \command{R CMD check}'s core limit,

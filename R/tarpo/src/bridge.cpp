@@ -240,6 +240,35 @@ static SEXP tarpo_r_cond_b6_prob_values(SEXP u, SEXP v, SEXP w, SEXP outer, SEXP
   return result;
 }
 
+/* ---- Empirical copula of raw data ----------------------------------------- */
+
+static SEXP tarpo_r_empirical_copula(SEXP x, SEXP y, SEXP u, SEXP v, SEXP extension, SEXP threads) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  const R_xlen_t m = XLENGTH(u);
+  SEXP c = PROTECT(Rf_allocVector(REALSXP, m));
+  clear_failure();
+  tarpo_status status =
+      tarpo_empirical_copula((int64_t)XLENGTH(x), REAL(x), REAL(y), (int64_t)m, REAL(u), REAL(v),
+                             Rf_asInteger(extension), REAL(c), &options);
+  SEXP result = outcome(c, status, &state);
+  UNPROTECT(1);
+  return result;
+}
+
+static SEXP tarpo_r_empirical_copula_at_sample(SEXP x, SEXP y, SEXP threads) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  const R_xlen_t n = XLENGTH(x);
+  SEXP w = PROTECT(Rf_allocVector(REALSXP, n));
+  clear_failure();
+  tarpo_status status =
+      tarpo_empirical_copula_at_sample((int64_t)n, REAL(x), REAL(y), REAL(w), &options);
+  SEXP result = outcome(w, status, &state);
+  UNPROTECT(1);
+  return result;
+}
+
 /* ---- Kernel regression -------------------------------------------------- */
 
 /* The point matrices are R's own (column-major, n x d and m x d doubles), read
@@ -320,6 +349,8 @@ static const R_CallMethodDef call_methods[] = {
     {"tarpo_r_generator_values", (DL_FUNC)&tarpo_r_generator_values, 5},
     {"tarpo_r_kernel_values", (DL_FUNC)&tarpo_r_kernel_values, 3},
     {"tarpo_r_cond_b6_prob_values", (DL_FUNC)&tarpo_r_cond_b6_prob_values, 6},
+    {"tarpo_r_empirical_copula", (DL_FUNC)&tarpo_r_empirical_copula, 6},
+    {"tarpo_r_empirical_copula_at_sample", (DL_FUNC)&tarpo_r_empirical_copula_at_sample, 3},
     {"tarpo_r_kernel_regression", (DL_FUNC)&tarpo_r_kernel_regression, 9},
     {"tarpo_r_kernel_regression_cv", (DL_FUNC)&tarpo_r_kernel_regression_cv, 7},
     {"tarpo_r_kernel_regression_bandwidths", (DL_FUNC)&tarpo_r_kernel_regression_bandwidths, 6},

@@ -21,13 +21,8 @@ cp -R "$repo/include" "$stage/tarpo/src/lib/include"
   cp "$repo/$file" "$stage/tarpo/src/lib/$file"
 done
 # The package compiles its own console sink (through R's output) in place of the
-# library's, and only the baseline variant of the vector code (R gives every
-# unit the same flags; Makevars defines TARPO_BASELINE_ONLY); the per-target
-# units and the vector-math entry points of the unit tests are left out.
-# Everything else is listed in Makevars.
+# library's; the vector-math entry points of the unit tests are left out.
 replaced='src/common/console_streams.cpp src/common/library_main.cpp
-  src/regression/sweep_avx2.cpp src/regression/sweep_avx512.cpp
-  src/regression/scaled_sweep_avx2.cpp src/regression/scaled_sweep_avx512.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 
@@ -35,12 +30,14 @@ for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 # a package; R's flags name no vector extension, so the copy goes without it.
 sed -i '/#pragma GCC diagnostic ignored "-Wpsabi"/d' "$stage/tarpo/src/lib/src/simd/lanes.h"
 
-# Every remaining library unit must be in the object list, so that a new source
-# file cannot silently go missing from the package.
-listed=$(sed -n 's/^ *\(lib\/[^ ]*\)\.o.*/\1.cpp/p' "$package/src/Makevars" | sort)
+# Every remaining library unit must be compiled, listed in Makevars or included
+# by one of the package's wrapper units (the per-target units and their
+# dispatchers), so that a new source file cannot silently go missing.
+listed=$( (sed -n 's/^ *\(lib\/[^ ]*\)\.o.*/\1.cpp/p' "$package/src/Makevars"
+  sed -n 's/^#include "\(lib\/.*\.cpp\)"$/\1/p' "$package"/src/*.cpp) | sort)
 present=$(cd "$stage/tarpo/src" && find lib -name '*.cpp' | sort)
 if [ "$listed" != "$present" ]; then
-  echo "R/tarpo/src/Makevars does not list the library's sources:" >&2
+  echo "R/tarpo/src/Makevars and the wrapper units do not compile the library's sources:" >&2
   diff <(echo "$listed") <(echo "$present") >&2 || true
   exit 1
 fi

@@ -44,16 +44,10 @@ test_that("the use argument follows cor()", {
   m <- as.matrix(datasets::airquality[, 1:4])
   for (method in c("kendall", "spearman")) {
     f <- if (method == "kendall") kendall_tau else spearman_rho
-    for (use in c("complete.obs", "pairwise.complete.obs", "na.or.complete")) {
+    for (use in c("everything", "complete.obs", "pairwise.complete.obs", "na.or.complete")) {
       expect_equal(f(m, use = use), cor(m, use = use, method = method), tolerance = 1e-14,
                    label = paste(method, use))
     }
-    everything <- f(m)
-    expected <- cor(m, method = method)
-    off <- row(m[1:4, ]) != col(m[1:4, ])
-    expect_identical(is.na(everything)[off], is.na(expected)[off])
-    expect_equal(everything[!is.na(expected) & off], expected[!is.na(expected) & off],
-                 tolerance = 1e-14)
     expect_equal(f(m[, 1], m[, 3], use = "complete.obs"),
                  cor(m[, 1], m[, 3], use = "complete.obs", method = method), tolerance = 1e-14)
   }
@@ -64,9 +58,56 @@ test_that("the use argument follows cor()", {
   expect_error(kendall_tau(1:3, 1:3, use = "some"), "'use' must be one of", class = "tarpo_error")
 })
 
-test_that("a constant variable gives NA with cor()'s warning", {
-  expect_warning(r <- spearman_rho(1:5, rep(2, 5)), "standard deviation is zero")
-  expect_identical(r, NA_real_)
+# The value and the warnings of an expression.
+with_warnings <- function(expr) {
+  warnings <- character(0)
+  value <- withCallingHandlers(expr, warning = function(w) {
+    warnings <<- c(warnings, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  list(value = value, warnings = unique(warnings))
+}
+
+test_that("constant and missing columns follow cor(): NA, the diagonal, the warning", {
+  m <- cbind(a = c(1, 2, 3, 4, 5, 6), k = 3, b = c(2, 1, 4, 3, 6, 5),
+             n = c(1, NA, 3, 2, 5, 4), kn = c(2, 2, NA, 2, 2, 2), nan = c(1, NaN, 2, 3, 4, 6))
+  cases <- list(
+    list("a matrix with constant, missing and NaN columns", m, NULL),
+    list("a constant column and a missing one", m[, c("k", "n")], NULL),
+    list("one constant column", m[, "k", drop = FALSE], NULL),
+    list("a constant column only", cbind(k = 3, j = 4:9)[, "k", drop = FALSE], NULL),
+    list("one row", m[1, , drop = FALSE], NULL),
+    list("a constant column after complete rows", cbind(a = c(1, 2, NA), k = c(3, 3, 4)), NULL),
+    list("a data frame", data.frame(a = 1:3, k = 2), NULL),
+    list("x against a constant y", m[, c("a", "b")], m[, c("k", "n")]),
+    list("vectors, one constant", m[, "a"], m[, "k"]),
+    list("vectors, a missing one and a constant one", m[, "n"], m[, "k"]),
+    list("vectors, one row", 1, 2))
+  for (case in cases) {
+    for (method in c("kendall", "spearman")) {
+      f <- if (method == "kendall") kendall_tau else spearman_rho
+      uses <- c("everything", "all.obs", "complete.obs", "na.or.complete", "pairwise.complete.obs")
+      for (use in uses) {
+        label <- paste(case[[1]], method, use)
+        expected <- with_warnings(tryCatch(cor(case[[2]], case[[3]], method = method, use = use),
+                                           error = function(e) e))
+        if (inherits(expected$value, "error")) {
+          # cor()'s pairwise code fails on a single column; ours gives its coefficient.
+          if (use == "all.obs")
+            expect_error(f(case[[2]], case[[3]], use = use), "missing observations",
+                         class = "tarpo_error")
+          next
+        }
+        ours <- with_warnings(f(case[[2]], case[[3]], use = use))
+        # On one row cor() loses the dimnames; ours keeps them.
+        if (nrow(as.matrix(case[[2]])) == 1L) dimnames(ours$value) <- dimnames(expected$value)
+        expect_equal(ours$value, expected$value, tolerance = 1e-14, label = label)
+        expect_identical(ours$warnings, expected$warnings, label = label)
+      }
+    }
+  }
+  expect_error(kendall_tau(cbind(a = c(1, NA), k = c(NA, 3)), use = "complete.obs"),
+               "no complete element pairs", class = "tarpo_error")
 })
 
 test_that("bad data is refused by argument name", {

@@ -1,0 +1,8 @@
+// The length-scale sums for processors with AVX2 and FMA (see vector_targets.h).
+#include "vector_targets.h"
+#if defined(TARPO_R_VECTOR_VARIANTS)
+#include "target_avx2.h"
+
+// The library's unit, compiled for that target.
+#include "lib/src/regression/scaled_sweep_avx2.cpp"
+#endif
