@@ -124,9 +124,9 @@ std::vector<double> lane_arguments() {
 // theta = 1, delta - 1 = 0 and theta - 2 = 0), outside the ranges, and
 // parameters that send every exponent out of range or leave the lanes.
 const double kLaneParameters[][2] = {
-    {1.5, 2},  {1, 0.5},          {3.7, 1e-3},   {0.5, 6},   {1, 1},
-    {2, 2},    {20, 10},          {1.05, 1.2},   {1e-3, 30}, {2, 0},
-    {0, 2},    {-1.5, 2},         {2, -0.7},     {400, 3},   {1e30, 2},
+    {1.5, 2},  {1, 0.5},          {3.7, 1e-3},   {0.5, 6},    {1, 1},      {2, 2},
+    {20, 10},  {1.05, 1.2},       {1e-3, 30},    {2, 0},      {0, 2},      {-1.5, 2},
+    {2, -0.7}, {400, 3},          {1e18, 1.5},   {1.5, 1e18}, {1e-300, 2}, {1e30, 2},
     {2, 1e30}, {std::nan(""), 1}, {HUGE_VAL, 2},
 };
 
