@@ -278,7 +278,8 @@ template <class V>
   bits -= offset & (0xfffULL << 52);
   const V m = from_bits<V>(bits);  // in [sqrt(1/2), sqrt(2))
   const V f = m - 1.0;             // exact
-  const DoubleDouble<V> denominator = two_sum(m, lift<V>(1));
+  // 1 has the larger exponent or that of m, so the short sum is exact.
+  const DoubleDouble<V> denominator = fast_two_sum(lift<V>(1), m);
   // One division, off the chain: the rounding of f times the reciprocal is
   // what s_low takes up, from the exact residual f - s (m + 1).
   const V reciprocal = 1.0 / denominator.hi;
@@ -294,7 +295,8 @@ template <class V>
   const V middle = (2.0 / 11 + z * (2.0 / 13)) + z2 * (2.0 / 15 + z * (2.0 / 17));
   const V high = (2.0 / 19 + z * (2.0 / 21)) + z2 * (2.0 / 23);
   const V series = (low + z4 * middle) + z8 * high;
-  const DoubleDouble<V> lead = two_sum(exponent * kLn2High, 2.0 * s);
+  // |e ln 2| >= 0.69 > |2 s| unless e = 0: the short sum is exact.
+  const DoubleDouble<V> lead = fast_two_sum(exponent * kLn2High, 2.0 * s);
   return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Low + (2.0 * s_low + s * z * series)));
 }
 
@@ -386,6 +388,14 @@ template <class V>
   return {r + half_square + tail, k, scale};
 }
 
+// 1 + e for |e| < 1/2: 1 has the larger exponent, so the short sum is exact
+// and gives the bits of the general one.
+template <class V>
+[[gnu::always_inline]] inline DoubleDouble<V> one_plus(const DoubleDouble<V>& e) {
+  const DoubleDouble<V> s = fast_two_sum(lift<V>(1), e.hi);
+  return renormalised(s.hi, s.lo + e.lo);
+}
+
 // expm1(y) as a double-double: e itself for k = 0, else 2^k (1 + e) - 1,
 // which cancels at most two bits.  Beyond |y| = 708 the scalar form takes
 // std::expm1 of hi.
@@ -400,9 +410,9 @@ template <class V>
   const ReducedExp<V> x = reduced_exp(y);
   if constexpr (kScalar<V>) {
     if (x.k == 0) return x.e;
-    return (1 + x.e) * x.scale + -1.0;  // the scaling is exact
+    return one_plus(x.e) * x.scale + -1.0;  // the scaling is exact
   } else {
-    return choose(x.k == 0, x.e, (lift<V>(1) + x.e) * x.scale + lift<V>(-1));
+    return choose(x.k == 0, x.e, one_plus(x.e) * x.scale + lift<V>(-1));
   }
 }
 
@@ -417,7 +427,7 @@ template <class V>
     special.mark(negation<V>(magnitude(y.hi) < 708));
   }
   const ReducedExp<V> x = reduced_exp(y);
-  return (lift<V>(1) + x.e) * x.scale;
+  return one_plus(x.e) * x.scale;
 }
 
 // exp(y) for a double-double y, rounded once: 2^k times the rounded
@@ -435,7 +445,7 @@ template <class V>
     special.mark(negation<V>(magnitude(y.hi) < 708));
   }
   const ReducedExp<V> x = reduced_exp(y);
-  return (lift<V>(1) + x.e).value() * x.scale;
+  return one_plus(x.e).value() * x.scale;
 }
 
 }  // namespace
