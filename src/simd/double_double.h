@@ -385,7 +385,13 @@ template <class V>
   // 2^k from the integer in the low bits of `shifted`.
   constexpr std::uint64_t kRoundBits = 0x4338000000000000ULL;
   const V scale = from_bits<V>((bits_of(shifted) - kRoundBits + 1023) << 52);
-  return {r + half_square + tail, k, scale};
+  // Each sum's first term has the larger exponent (r^2 / 2 < r / 5 and the
+  // tail below r^3 / 5), so the short sums are exact and give the bits of
+  // r + half_square + tail.
+  const DoubleDouble<V> lead = fast_two_sum(r.hi, half_square.hi);
+  const DoubleDouble<V> quadratic = renormalised(lead.hi, lead.lo + (r.lo + half_square.lo));
+  const DoubleDouble<V> sum = fast_two_sum(quadratic.hi, tail);
+  return {renormalised(sum.hi, sum.lo + quadratic.lo), k, scale};
 }
 
 // 1 + e for |e| < 1/2: 1 has the larger exponent, so the short sum is exact
