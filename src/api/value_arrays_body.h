@@ -82,8 +82,8 @@ template <class Scalar>
 }
 
 // out[i] = form(t[i]) a vector at a time; the last, partial vector is padded
-// with 1/2, which no form treats as special.  Each vector is read before it
-// is written, so out may be t.
+// with 1/2, a lane never stored.  Each vector is read before it is written,
+// so out may be t.
 template <class Form, class Scalar>
 void map_lanes(std::int64_t n, const double* t, double* out, const Form& form,
                const Scalar& scalar) {
