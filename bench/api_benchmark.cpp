@@ -86,6 +86,51 @@ BENCHMARK(BM_api_phi_prime_gumbel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The other value routines with a lane form, on one thread, as the peers
+// compare them: the Gumbel second derivative and Kendall function (delta
+// 2.5), BB1, BB6 and BB7 (delta 1.5, theta 2), and kernel 4.
+void BM_api_generator_values(benchmark::State& state) {
+  const auto function = static_cast<int>(state.range(0));
+  const auto n = static_cast<std::int64_t>(state.range(1));
+  const tarpo_run_options options = on_threads(1);
+  const std::vector<double> t = tarpo::bench::uniform(static_cast<std::size_t>(n));
+  std::vector<double> out(t.size());
+  const double delta = function >= TARPO_PHI_PRIME_GUMBEL ? 2.5 : 1.5;
+  for (auto _ : state) {
+    tarpo_generator_values(function, n, t.data(), delta, 2, out.data(), &options);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_api_generator_values)
+    ->ArgNames({"function", "n"})
+    ->Args({TARPO_PHI_PRIME_PRIME_GUMBEL, 1000000})
+    ->Args({TARPO_KC_GUMBEL, 1000000})
+    ->Args({TARPO_PHI_PRIME_BB1, 1000000})
+    ->Args({TARPO_PHI_PRIME_BB6, 1000000})
+    ->Args({TARPO_PHI_PRIME_BB7, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_api_kernel_values(benchmark::State& state) {
+  const auto kernel = static_cast<int>(state.range(0));
+  const auto n = static_cast<std::int64_t>(state.range(1));
+  const tarpo_run_options options = on_threads(1);
+  const std::vector<double> x = tarpo::bench::uniform(static_cast<std::size_t>(n));
+  std::vector<double> out(x.size());
+  for (auto _ : state) {
+    tarpo_kernel_values(kernel, n, x.data(), out.data(), &options);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_api_kernel_values)
+    ->ArgNames({"kernel", "n"})
+    ->Args({TARPO_KERNEL_EPANECHNIKOV, 1000000})
+    ->Args({TARPO_KERNEL_GAUSSIAN, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The scalar routine in a loop of the caller's: the floor the array form is
 // measured against (a foreign call per element costs far more).
 void BM_api_phi_prime_gumbel_scalar_loop(benchmark::State& state) {

@@ -535,6 +535,59 @@ def phi_prime_prime_gumbel_numpy(delta):
     return in_chunks(kernel)
 
 
+def kc_gumbel_numpy(delta):
+    def kernel(out, t):  # t - t log(t) / delta
+        np.log(t, out=out)
+        np.multiply(out, t, out=out)
+        np.multiply(out, -1 / delta, out=out)
+        np.add(out, t, out=out)
+    return in_chunks(kernel)
+
+
+def phi_prime_bb1_numpy(delta, theta):
+    def kernel(out, t):  # -delta theta t^(-1 - theta) (t^(-theta) - 1)^(delta - 1)
+        power = np.power(t, -theta)
+        np.subtract(power, 1, out=out)
+        np.power(out, delta - 1, out=out)
+        np.multiply(out, power, out=out)
+        np.divide(out, t, out=out)
+        np.multiply(out, -delta * theta, out=out)
+    return in_chunks(kernel)
+
+
+def phi_prime_bb6_numpy(delta, theta):
+    def kernel(out, t):  # -delta theta s^(theta - 1) lambda^(delta - 1) / (1 - w)
+        s = np.subtract(1, t)
+        w = np.power(s, theta)
+        np.negative(w, out=out)
+        np.log1p(out, out=out)       # log(1 - w) = -lambda
+        np.negative(out, out=out)
+        np.power(out, delta - 1, out=out)
+        np.subtract(1, w, out=w)
+        np.divide(out, w, out=out)
+        np.power(s, theta - 1, out=s)
+        np.multiply(out, s, out=out)
+        np.multiply(out, -delta * theta, out=out)
+    return in_chunks(kernel)
+
+
+def phi_prime_bb7_numpy(delta, theta):
+    def kernel(out, t):  # -delta theta s^(theta - 1) (1 - w)^(-1 - delta)
+        s = np.subtract(1, t)
+        np.power(s, theta, out=out)
+        np.subtract(1, out, out=out)
+        np.power(out, -1 - delta, out=out)
+        np.power(s, theta - 1, out=s)
+        np.multiply(out, s, out=out)
+        np.multiply(out, -delta * theta, out=out)
+    return in_chunks(kernel)
+
+
+def kernel4_numpy(out, x):
+    np.subtract(1, x, out=out)
+    np.multiply(out, x < 1, out=out)
+
+
 def kernel7_numpy(out, x):
     np.multiply(x, -0.5, out=out)
     np.exp(out, out=out)
@@ -563,6 +616,21 @@ def value_cases(sizes, rng, tarpo):
             ("tarpo_generator_values (PhiPrimePrimeGumbel)", "tarpo.phi_prime_prime_gumbel(t, 2.5, workers=1)",
              lambda t=t: tarpo.phi_prime_prime_gumbel(t, delta, workers=1),
              lambda t=t, f=phi_prime_prime_gumbel_numpy(delta): f(t)),
+            ("tarpo_generator_values (KCGumbel)", "tarpo.kc_gumbel(t, 2.5, workers=1)",
+             lambda t=t: tarpo.kc_gumbel(t, delta, workers=1),
+             lambda t=t, f=kc_gumbel_numpy(delta): f(t)),
+            ("tarpo_generator_values (PhiPrimeBB1)", "tarpo.phi_prime_bb1(t, 1.5, 2, workers=1)",
+             lambda t=t: tarpo.phi_prime_bb1(t, 1.5, 2.0, workers=1),
+             lambda t=t, f=phi_prime_bb1_numpy(1.5, 2.0): f(t)),
+            ("tarpo_generator_values (PhiPrimeBB6)", "tarpo.phi_prime_bb6(t, 1.5, 2, workers=1)",
+             lambda t=t: tarpo.phi_prime_bb6(t, 1.5, 2.0, workers=1),
+             lambda t=t, f=phi_prime_bb6_numpy(1.5, 2.0): f(t)),
+            ("tarpo_generator_values (PhiPrimeBB7)", "tarpo.phi_prime_bb7(t, 1.5, 2, workers=1)",
+             lambda t=t: tarpo.phi_prime_bb7(t, 1.5, 2.0, workers=1),
+             lambda t=t, f=phi_prime_bb7_numpy(1.5, 2.0): f(t)),
+            ("tarpo_kernel_values (kernel4)", "tarpo.kernel4(u, workers=1)",
+             lambda u=u: tarpo.kernel4(u, workers=1),
+             lambda u=u, f=in_chunks(kernel4_numpy): f(u)),
             ("tarpo_kernel_values (kernel7)", "tarpo.kernel7(x, workers=1)",
              lambda q=q: tarpo.kernel7(q, workers=1),
              lambda q=q, f=in_chunks(kernel7_numpy): f(q)),

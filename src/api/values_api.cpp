@@ -1,10 +1,12 @@
-// The value routines over arrays: one loop per function.
+// The value routines over arrays: the checks, the chunks and their threads;
+// api/value_arrays_*.cpp compute the chunks.
 #include <algorithm>
 #include <cstdint>
 
 #include "api/parallel.h"
 #include "api/status_guard.h"
-#include "regression/kernel_catalogue.h"
+#include "api/value_arrays.h"
+#include "common/cpu_features.h"
 #include "tarpo.h"
 
 namespace tarpo::api {
@@ -13,76 +15,45 @@ namespace {
 constexpr std::int64_t kValueChunk = 16384;
 constexpr std::int64_t kCondChunk = 4096;
 
-// out[i] = f(in[i]) over chunks of `size` elements.
-template <class Function>
-void map_values(const Run_settings& settings, std::int64_t n, std::int64_t size, const double* in,
-                double* out, Function f) {
-  auto body = [&](std::int64_t c, Checkpoint&) {
-    const std::int64_t begin = c * size;
-    const std::int64_t end = std::min(n, begin + size);
-    for (std::int64_t i = begin; i < end; ++i) out[i] = f(in[i]);
-  };
-  parallel_for(settings, chunk_count(n, size), body);
+// The variant of the processor, picked once per call.
+const ValueArrays& value_arrays() {
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  switch (common::vector_target()) {
+    case common::VectorTarget::kAvx512:
+      return avx512::kValueArrays;
+    case common::VectorTarget::kAvx2:
+      return avx2::kValueArrays;
+    case common::VectorTarget::kBaseline:
+      break;
+  }
+#endif
+  return baseline::kValueArrays;
 }
 
-// Each element by a direct call of the scalar routine itself: where two NaNs
-// meet in a product, the sign of the result follows the order the compiler
-// chose for that routine's own code, so only its own code gives the same bits.
+// f(begin, count) over chunks of kValueChunk elements.
+template <class Function>
+void map_chunks(const Run_settings& settings, std::int64_t n, Function f) {
+  auto body = [&](std::int64_t c, Checkpoint&) {
+    const std::int64_t begin = c * kValueChunk;
+    f(begin, std::min(n, begin + kValueChunk) - begin);
+  };
+  parallel_for(settings, chunk_count(n, kValueChunk), body);
+}
+
 void generator_values(const Run_settings& settings, int function, std::int64_t n, const double* t,
                       double delta, double theta, double* out) {
-  const auto run = [&](auto f) { map_values(settings, n, kValueChunk, t, out, f); };
-  switch (function) {
-    case TARPO_PHI_PRIME_BB1:
-      return run([=](double x) { return PhiPrimeBB1(x, delta, theta); });
-    case TARPO_PHI_PRIME_PRIME_BB1:
-      return run([=](double x) { return PhiPrimePrimeBB1(x, delta, theta); });
-    case TARPO_PHI_PRIME_BB2:
-      return run([=](double x) { return PhiPrimeBB2(x, delta, theta); });
-    case TARPO_PHI_PRIME_PRIME_BB2:
-      return run([=](double x) { return PhiPrimePrimeBB2(x, delta, theta); });
-    case TARPO_PHI_PRIME_BB3:
-      return run([=](double x) { return PhiPrimeBB3(x, delta, theta); });
-    case TARPO_PHI_PRIME_PRIME_BB3:
-      return run([=](double x) { return PhiPrimePrimeBB3(x, delta, theta); });
-    case TARPO_PHI_PRIME_BB6:
-      return run([=](double x) { return PhiPrimeBB6(x, delta, theta); });
-    case TARPO_PHI_PRIME_PRIME_BB6:
-      return run([=](double x) { return PhiPrimePrimeBB6(x, delta, theta); });
-    case TARPO_PHI_PRIME_BB7:
-      return run([=](double x) { return PhiPrimeBB7(x, delta, theta); });
-    case TARPO_PHI_PRIME_PRIME_BB7:
-      return run([=](double x) { return PhiPrimePrimeBB7(x, delta, theta); });
-    case TARPO_PHI_PRIME_GUMBEL:
-      return run([=](double x) { return PhiPrimeGumbel(x, delta); });
-    case TARPO_PHI_PRIME_PRIME_GUMBEL:
-      return run([=](double x) { return PhiPrimePrimeGumbel(x, delta); });
-    case TARPO_KC_GUMBEL:
-      return run([=](double x) { return KCGumbel(x, delta); });
-    case TARPO_PRIME_KC_GUMBEL:
-      return run([=](double x) { return PrimeKCGumbel(x, delta); });
-  }
+  const ValueArrays& arrays = value_arrays();
+  map_chunks(settings, n, [&](std::int64_t begin, std::int64_t count) {
+    arrays.generator(function, count, t + begin, delta, theta, out + begin);
+  });
 }
 
 void kernel_values(const Run_settings& settings, int kernel, std::int64_t n, const double* x,
                    double* out) {
-  namespace r = regression;
-  const auto run = [&](auto f) { map_values(settings, n, kValueChunk, x, out, f); };
-  switch (kernel) {
-    case TARPO_KERNEL_BOX:
-      return run([](double v) { return r::box(v); });
-    case TARPO_KERNEL_COSINE:
-      return run([](double v) { return r::cosine(v); });
-    case TARPO_KERNEL_TRIANGULAR:
-      return run([](double v) { return r::triangular(v); });
-    case TARPO_KERNEL_EPANECHNIKOV:
-      return run([](double v) { return r::epanechnikov(v); });
-    case TARPO_KERNEL_BIWEIGHT:
-      return run([](double v) { return r::biweight(v); });
-    case TARPO_KERNEL_TRIWEIGHT:
-      return run([](double v) { return r::triweight(v); });
-    default:
-      return run([](double v) { return r::gaussian(v); });
-  }
+  const ValueArrays& arrays = value_arrays();
+  map_chunks(settings, n, [&](std::int64_t begin, std::int64_t count) {
+    arrays.kernel(kernel, count, x + begin, out + begin);
+  });
 }
 
 }  // namespace

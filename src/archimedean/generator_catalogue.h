@@ -1,5 +1,6 @@
 // First and second derivatives of the Archimedean generators, and the Kendall
-// function of the Gumbel family, as inline functions for the solvers' loops.
+// function of the Gumbel family, as inline functions for the solvers' loops
+// and, written over a value type, for the array forms' lanes.
 //
 // The closed forms cancel near the ends of (0, 1): t^(-theta) - 1 as t -> 1,
 // 1 - (1 - t)^theta as t -> 0, and a double's rounding of a large exponent
@@ -9,237 +10,40 @@
 // 1 - w through expm1).  Where every factor of a derivative is positive
 // (Gumbel, BB1, BB6, BB7) the derivative is the exponential of one sum of
 // logarithms, carried as a double-double (about 106 bits, in double
-// arithmetic) and rounded once, in exp, so that exponents up to the overflow
-// threshold, 709, pass on no rounding of their own; BB2 and BB3 are still
-// evaluated in long double, whose 64-bit significand does the same at a
-// higher cost.  Over each family's copula range every function is then
-// within 2 ulp of its mathematical value wherever that value is a normal
-// double (docs/accuracy.md measures them).  At t = 0, t = 1 and outside
-// (0, 1) the results are what IEEE arithmetic gives on these forms; the BB3
-// first derivative keeps its quotient by t log(t), which is 0/0 = NaN at
-// t = 1.
+// arithmetic, simd/double_double.h) and rounded once, in exp, so that
+// exponents up to the overflow threshold, 709, pass on no rounding of their
+// own; BB2 and BB3 are still evaluated in long double, whose 64-bit
+// significand does the same at a higher cost.  Over each family's copula
+// range every function is then within 2 ulp of its mathematical value
+// wherever that value is a normal double (docs/accuracy.md measures them).
+// At t = 0, t = 1 and outside (0, 1) the results are what IEEE arithmetic
+// gives on these forms; the BB3 first derivative keeps its quotient by
+// t log(t), which is 0/0 = NaN at t = 1.
+//
+// The double-double forms take V = double for the scalar routines and
+// V = simd lanes for the array forms, with the same operations in the same
+// order, so that a lane gives the scalar routine's bits wherever its Special
+// mask stays clear (simd/double_double.h).  The parts that depend on the
+// parameters alone are formed once, in double, by the *_parameters functions.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "archimedean/newton_solver.h"
+#include "simd/double_double.h"
 
 namespace tarpo::archimedean {
+// Each unit keeps its own instantiations: the array forms' units are built
+// for different instruction sets.
+namespace {
 
 using Wide = long double;
-
-// Double-double arithmetic: a value as the unevaluated sum hi + lo of two
-// doubles with |lo| <= ulp(hi) / 2, about 106 bits.  Only the operations the
-// forms need, each within a few units of 2^-104 of its result where no part
-// overflows; where hi is infinite or NaN, lo is meaningless and only hi is
-// kept.
-struct DoubleDouble {
-  double hi;
-  double lo;
-  double value() const { return hi + lo; }
-};
-
-// a + b exactly, for |a| >= |b| or a = 0.
-inline DoubleDouble fast_two_sum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-
-// a + b exactly (Knuth).
-inline DoubleDouble two_sum(double a, double b) {
-  const double s = a + b;
-  const double b_part = s - a;
-  return {s, (a - (s - b_part)) + (b - b_part)};
-}
-
-// a * b exactly (Dekker), for |a|, |b| below 2^995: the library is built
-// without contraction and, in its baseline variant, without the fused
-// multiply-add instruction, whose library call would cost more than the
-// splitting.
-inline DoubleDouble two_prod(double a, double b) {
-  constexpr double kSplit = 134217729.0;  // 2^27 + 1
-  const double p = a * b;
-  const double ca = kSplit * a;
-  const double a_hi = ca - (ca - a);
-  const double a_lo = a - a_hi;
-  const double cb = kSplit * b;
-  const double b_hi = cb - (cb - b);
-  const double b_lo = b - b_hi;
-  return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
-}
-
-// hi + lo renormalised; an infinite or NaN hi keeps no lower part, so that
-// the lower parts' NaNs from inf - inf never reach hi.
-inline DoubleDouble renormalised(double hi, double lo) {
-  if (!std::isfinite(hi)) return {hi, 0};
-  return fast_two_sum(hi, lo);
-}
-
-inline DoubleDouble operator-(const DoubleDouble& a) { return {-a.hi, -a.lo}; }
-
-inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) {
-  const DoubleDouble s = two_sum(a.hi, b.hi);
-  return renormalised(s.hi, s.lo + (a.lo + b.lo));
-}
-
-inline DoubleDouble operator+(const DoubleDouble& a, double b) {
-  const DoubleDouble s = two_sum(a.hi, b);
-  return renormalised(s.hi, s.lo + a.lo);
-}
-
-inline DoubleDouble operator+(double a, const DoubleDouble& b) { return b + a; }
-
-inline DoubleDouble operator*(const DoubleDouble& a, double b) {
-  const DoubleDouble p = two_prod(a.hi, b);
-  return renormalised(p.hi, p.lo + a.lo * b);
-}
-
-inline DoubleDouble operator/(const DoubleDouble& a, double b) {
-  const double q = a.hi / b;
-  const DoubleDouble p = two_prod(q, b);
-  return renormalised(q, (((a.hi - p.hi) - p.lo) + a.lo) / b);
-}
-
-// log(x) as a double-double.  With x = m 2^e and m in [sqrt(1/2), sqrt(2)),
-// log(x) = e ln 2 + 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716: e times
-// the upper 32 bits of ln 2 is exact, s is carried to 106 bits, and the
-// series 2 s (1 + s^2 / 3 + ...) beyond its first term, at most 1% of it, is
-// summed in double to 2^-65 of the result.  0, infinities, negative values
-// and NaN give std::log's result with no lower part.
-inline DoubleDouble log_dd(double x) {
-  if (!(x > 0 && x < HUGE_VAL)) return {std::log(x), 0};
-  constexpr double kLn2High = 0x1.62e42feep-1;  // 32 bits: e kLn2High is exact
-  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
-  // x = m 2^e from the bits, without a branch on m: subtracting the bits of
-  // sqrt(1/2) makes the exponent field count from there.  Subnormals are
-  // scaled into the normal range first.
-  int e = 0;
-  if (x < 0x1p-1022) {
-    x *= 0x1p54;
-    e = -54;
-  }
-  constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdULL;
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  const std::uint64_t offset = bits - kSqrtHalfBits;
-  e += static_cast<int>(static_cast<std::int64_t>(offset) >> 52);
-  bits -= offset & (0xfffULL << 52);
-  double m = 0;
-  std::memcpy(&m, &bits, sizeof m);  // in [sqrt(1/2), sqrt(2))
-  const double f = m - 1;            // exact
-  const DoubleDouble denominator = two_sum(m, 1);
-  // One division, off the chain: the rounding of f times the reciprocal is
-  // what s_low takes up, from the exact residual f - s (m + 1).
-  const double reciprocal = 1 / denominator.hi;
-  const double s = f * reciprocal;
-  const DoubleDouble back = two_prod(s, denominator.hi);
-  const double s_low = (((f - back.hi) - back.lo) - s * denominator.lo) * reciprocal;
-  // The series in z = s^2 by Estrin's scheme, for a short dependency chain.
-  const double z = s * s;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double z8 = z4 * z4;
-  const double low = (2.0 / 3 + z * (2.0 / 5)) + z2 * (2.0 / 7 + z * (2.0 / 9));
-  const double middle = (2.0 / 11 + z * (2.0 / 13)) + z2 * (2.0 / 15 + z * (2.0 / 17));
-  const double high = (2.0 / 19 + z * (2.0 / 21)) + z2 * (2.0 / 23);
-  const double series = (low + z4 * middle) + z8 * high;
-  const double exponent = e;
-  const DoubleDouble lead = two_sum(exponent * kLn2High, 2 * s);
-  return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Low + (2 * s_low + s * z * series)));
-}
-
-// log(x) for a double-double x > 0: log(hi) + lo / hi, whose next term,
-// (lo / hi)^2 / 2, is below 2^-107.
-inline DoubleDouble log_dd(const DoubleDouble& x) {
-  const DoubleDouble log_hi = log_dd(x.hi);
-  if (x.lo == 0 || !std::isfinite(x.hi)) return log_hi;
-  return log_hi + x.lo / x.hi;
-}
-
-// The sign of a factor and the logarithm of its magnitude, so that factors
-// that are negative outside a family's copula range keep their sign.
-struct SignedLog {
-  double sign;
-  DoubleDouble log;
-};
-
-inline SignedLog signed_log(const DoubleDouble& x) {
-  if (x.hi < 0) return {-1, log_dd(-x)};
-  return {1, log_dd(x)};
-}
-
-// b log(a) from a double-double log(a); 0 for b = 0, so that a^0 is 1
-// whatever a is, as with pow.
-inline DoubleDouble scaled_log(double b, const DoubleDouble& log_a) {
-  if (b == 0) return {0, 0};
-  if (!std::isfinite(log_a.hi)) return {b * log_a.hi, 0};
-  return log_a * b;
-}
-
-// exp(y) as 2^k (1 + e) for a double-double y with |y| < 708, where
-// e = expm1(r) for y = k ln 2 + r and |r| <= ln(2) / 2:
-// e = r + r^2 / 2 + r^3 (1 / 3! + ... + r^12 / 15!), the first two terms to
-// 106 bits and the rest, at most 1% of the sum, in double.
-struct ReducedExp {
-  DoubleDouble e;  // expm1(r)
-  double k;
-  double scale;  // 2^k
-};
-
-inline ReducedExp reduced_exp(const DoubleDouble& y) {
-  constexpr double kLn2High = 0x1.62e42feep-1;
-  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
-  constexpr double kRound = 0x1.8p52;  // adding and subtracting it rounds to an integer
-  const double k = (y.hi * 1.4426950408889634 + kRound) - kRound;
-  const DoubleDouble r = two_sum(y.hi - k * kLn2High, y.lo - k * kLn2Low);
-  const DoubleDouble square = two_prod(r.hi, r.hi);
-  const double x = r.hi;
-  const double x2 = x * x;
-  const double x4 = x2 * x2;
-  const double x8 = x4 * x4;
-  const double c0 = (1.0 / 6 + x * (1.0 / 24)) + x2 * (1.0 / 120 + x * (1.0 / 720));
-  const double c1 = (1.0 / 5040 + x * (1.0 / 40320)) + x2 * (1.0 / 362880 + x * (1.0 / 3628800));
-  const double c2 = (1.0 / 39916800 + x * (1.0 / 479001600)) +
-                    x2 * (1.0 / 6227020800 + x * (1.0 / 87178291200)) + x4 * (1.0 / 1307674368000);
-  const double tail = x * x2 * ((c0 + x4 * c1) + x8 * c2);
-  // r + r^2 / 2 + tail, the square's lower part with 2 r.hi r.lo added.
-  const DoubleDouble half_square{0.5 * square.hi, 0.5 * square.lo + r.hi * r.lo};
-  const std::uint64_t scale_bits = static_cast<std::uint64_t>(static_cast<int>(k) + 1023) << 52;
-  double scale = 0;
-  std::memcpy(&scale, &scale_bits, sizeof scale);
-  return {r + half_square + tail, k, scale};
-}
-
-// expm1(y) as a double-double: e itself for k = 0, else 2^k (1 + e) - 1,
-// which cancels at most two bits.  Beyond |y| = 708, std::expm1 of hi.
-inline DoubleDouble expm1_dd(const DoubleDouble& y) {
-  if (!(std::fabs(y.hi) < 708)) return {std::expm1(y.hi), 0};
-  const ReducedExp x = reduced_exp(y);
-  if (x.k == 0) return x.e;
-  return (1 + x.e) * x.scale + -1.0;  // the scaling is exact
-}
-
-// exp(y) as a double-double; beyond |y| = 708, std::exp of hi.
-inline DoubleDouble exp_wide(const DoubleDouble& y) {
-  if (!(std::fabs(y.hi) < 708)) return {std::exp(y.hi), 0};
-  const ReducedExp x = reduced_exp(y);
-  return (1 + x.e) * x.scale;
-}
-
-inline DoubleDouble operator*(const DoubleDouble& a, const DoubleDouble& b) {
-  const DoubleDouble p = two_prod(a.hi, b.hi);
-  return renormalised(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-// exp(y) for a double-double y, rounded about once: exp(hi) (1 + lo), with
-// |lo| <= 2^-53 |hi| so that the next term is below 2^-100.
-inline double exp_dd(const DoubleDouble& y) {
-  const double e = std::exp(y.hi);
-  return e < HUGE_VAL && std::isfinite(y.hi) ? e + e * y.lo : e;
-}
+using simd::lift;
+using simd::SignedLog;
+using simd::Special;
+template <class V>
+using DoubleDouble = simd::DoubleDouble<V>;
 
 // a^b from log(a), as exp(b log a): one logarithm serves several powers, and
 // the long double exponential is an order of magnitude faster than its pow.
@@ -252,6 +56,18 @@ inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b 
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.
 
+// log(delta theta) and the parameters, for BB1, BB6 and BB7.
+struct ScaledParameters {
+  double delta;
+  double theta;
+  SignedLog<double> log_scale;  // log(delta theta)
+};
+
+inline ScaledParameters scaled_parameters(double delta, double theta) {
+  Special<double> scalar;
+  return {delta, theta, simd::signed_log(simd::two_prod(delta, theta), scalar)};
+}
+
 // BB1, generator (t^(-theta) - 1)^delta, with base = t^(-theta) - 1.
 //   phi'  = -delta theta t^(-1 - theta) base^(delta - 1)
 //   phi'' = delta theta t^(-2 - theta) base^(delta - 2)
@@ -260,51 +76,81 @@ inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b 
 // of a double-double sum of logarithms, as for the Gumbel family: base is
 // expm1 of the double-double theta L with L = -log(t), and t^(-1 - theta) is
 // exp(L + theta L), so that 1 + theta is never rounded.
-struct Bb1Parts {
-  DoubleDouble l;         // L = -log(t)
-  DoubleDouble theta_l;   // theta L
-  DoubleDouble log_base;  // log(t^(-theta) - 1)
-  DoubleDouble base;
-  SignedLog log_scale;  // log(delta theta)
+struct Bb1Parameters {
+  ScaledParameters q;
+  SignedLog<double> log_theta_plus_one;  // log(1 + theta), for delta = 1
 };
 
-inline Bb1Parts bb1_parts(double t, double delta, double theta) {
-  const DoubleDouble l = -log_dd(t);
-  const DoubleDouble theta_l = l * theta;
-  const DoubleDouble base = expm1_dd(theta_l);
-  return {l, theta_l, log_dd(base), base, signed_log(two_prod(delta, theta))};
+inline Bb1Parameters bb1_parameters(double delta, double theta) {
+  Special<double> scalar;
+  const SignedLog<double> none{1, {0, 0}};
+  return {scaled_parameters(delta, theta),
+          delta == 1 ? simd::signed_log(simd::two_sum(1.0, theta), scalar) : none};
 }
 
-inline double bb1_first(double delta, const Bb1Parts& p) {
-  return -p.log_scale.sign *
-         exp_dd(p.log_scale.log + (p.l + p.theta_l) + scaled_log(delta - 1, p.log_base));
+template <class V>
+struct Bb1Parts {
+  DoubleDouble<V> l;         // L = -log(t)
+  DoubleDouble<V> theta_l;   // theta L
+  DoubleDouble<V> log_base;  // log(t^(-theta) - 1)
+  DoubleDouble<V> base;
+};
+
+template <class V>
+[[gnu::always_inline]] inline Bb1Parts<V> bb1_parts(V t, const Bb1Parameters& q,
+                                                    Special<V>& special) {
+  const DoubleDouble<V> l = -simd::log_dd(t, special);
+  const DoubleDouble<V> theta_l = l * lift<V>(q.q.theta);
+  const DoubleDouble<V> base = simd::expm1_dd(theta_l, special);
+  return {l, theta_l, simd::log_dd(base, special), base};
 }
 
-inline double bb1_second(double delta, double theta, const Bb1Parts& p) {
-  const DoubleDouble t_power = (p.l + p.l) + p.theta_l;  // -(2 + theta) log(t)
+template <class V>
+[[gnu::always_inline]] inline V bb1_first(const Bb1Parameters& q, const Bb1Parts<V>& p,
+                                          Special<V>& special) {
+  const SignedLog<V> scale = lift<V>(q.q.log_scale);
+  return -scale.sign *
+         simd::exp_dd(scale.log + (p.l + p.theta_l) + simd::scaled_log(q.q.delta - 1, p.log_base),
+                      special);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V bb1_second(const Bb1Parameters& q, const Bb1Parts<V>& p,
+                                           Special<V>& special) {
+  const double delta = q.q.delta;
+  const V theta = lift<V>(q.q.theta);
+  const SignedLog<V> scale = lift<V>(q.q.log_scale);
+  const DoubleDouble<V> t_power = (p.l + p.l) + p.theta_l;  // -(2 + theta) log(t)
   // At delta = 1 the bracket is 1 + theta and base^(delta - 1) is 1: no
   // power of a base that is 0 at t = 1.
   if (delta == 1) {
-    const SignedLog factor = signed_log(two_sum(1, theta));
-    return p.log_scale.sign * factor.sign * exp_dd(p.log_scale.log + t_power + factor.log);
+    const SignedLog<V> factor = lift<V>(q.log_theta_plus_one);
+    return scale.sign * factor.sign * simd::exp_dd(scale.log + t_power + factor.log, special);
   }
-  const SignedLog bracket =
-      signed_log((p.base + 1.0) * (delta - 1) * theta + (p.base + p.base * theta));
-  return p.log_scale.sign * bracket.sign *
-         exp_dd(p.log_scale.log + t_power + scaled_log(delta - 2, p.log_base) + bracket.log);
+  const SignedLog<V> bracket = simd::signed_log(
+      (p.base + lift<V>(1)) * lift<V>(delta - 1) * theta + (p.base + p.base * theta), special);
+  return scale.sign * bracket.sign *
+         simd::exp_dd(scale.log + t_power + simd::scaled_log(delta - 2, p.log_base) + bracket.log,
+                      special);
 }
 
 inline double phi_prime_bb1(double t, double delta, double theta) {
-  return bb1_first(delta, bb1_parts(t, delta, theta));
+  const Bb1Parameters q = bb1_parameters(delta, theta);
+  Special<double> scalar;
+  return bb1_first(q, bb1_parts(t, q, scalar), scalar);
 }
 
 inline double phi_prime_prime_bb1(double t, double delta, double theta) {
-  return bb1_second(delta, theta, bb1_parts(t, delta, theta));
+  const Bb1Parameters q = bb1_parameters(delta, theta);
+  Special<double> scalar;
+  return bb1_second(q, bb1_parts(t, q, scalar), scalar);
 }
 
 inline ValueAndSlope phi_prime_pair_bb1(double t, double delta, double theta) {
-  const Bb1Parts p = bb1_parts(t, delta, theta);
-  return {bb1_first(delta, p), bb1_second(delta, theta, p)};
+  const Bb1Parameters q = bb1_parameters(delta, theta);
+  Special<double> scalar;
+  const Bb1Parts<double> p = bb1_parts(t, q, scalar);
+  return {bb1_first(q, p, scalar), bb1_second(q, p, scalar)};
 }
 
 // BB2, generator exp(delta (t^(-theta) - 1)) - 1.  With base = t^(-theta) - 1
@@ -430,30 +276,50 @@ inline ValueAndSlope phi_prime_pair_bb3(double t, double delta, double theta) {
 // log1p(-t), so t below 2^-53 still counts; above w = 1/2, 1 - w is
 // -expm1(theta log s) and w is 1 minus that, below it w is the exponential
 // and 1 - w the difference, all as double-doubles: log(s) is the logarithm
-// of the exact double-double 1 - t.
+// of the exact double-double 1 - t.  Over lanes both sides are formed (from
+// one reduced exponential) and each lane selects its own.
+template <class V>
 struct ComplementParts {
-  DoubleDouble log_s;
-  DoubleDouble w;
-  DoubleDouble one_minus_w;
+  DoubleDouble<V> log_s;
+  DoubleDouble<V> w;
+  DoubleDouble<V> one_minus_w;
 };
 
-inline ComplementParts complement_parts(double t, double theta) {
-  const DoubleDouble log_s = log_dd(two_sum(1, -t));
-  const DoubleDouble exponent = log_s * theta;
-  if (exponent.hi > -0.6931471805599453) {
-    const DoubleDouble one_minus_w = -expm1_dd(exponent);
-    return {log_s, 1.0 + -one_minus_w, one_minus_w};
+template <class V>
+[[gnu::always_inline]] inline ComplementParts<V> complement_parts(V t, double theta,
+                                                                  Special<V>& special) {
+  const DoubleDouble<V> log_s = simd::log_dd(simd::two_sum(lift<V>(1), -t), special);
+  const DoubleDouble<V> exponent = log_s * lift<V>(theta);
+  constexpr double kMinusLn2 = -0.6931471805599453;
+  if constexpr (simd::kScalar<V>) {
+    if (exponent.hi > kMinusLn2) {
+      const DoubleDouble<V> one_minus_w = -simd::expm1_dd(exponent, special);
+      return {log_s, 1.0 + -one_minus_w, one_minus_w};
+    }
+    const DoubleDouble<V> w = simd::exp_wide(exponent, special);
+    return {log_s, w, 1.0 + -w};
+  } else {
+    const simd::TestOf<V> above_half = exponent.hi > kMinusLn2;
+    const DoubleDouble<V> one_minus_w_above = -simd::expm1_dd(exponent, special);
+    const DoubleDouble<V> w_below = simd::exp_wide(exponent, special);
+    return {log_s, simd::choose(above_half, lift<V>(1) + -one_minus_w_above, w_below),
+            simd::choose(above_half, one_minus_w_above, lift<V>(1) + -w_below)};
   }
-  const DoubleDouble w = exp_wide(exponent);
-  return {log_s, w, 1.0 + -w};
 }
 
 // -log(1 - w).  Below w = 2^-30 the double-double 1 - w no longer holds w
 // to 106 bits, so there it is w + w^2 / 2, whose next term is below 2^-61 of
 // it.
-inline DoubleDouble minus_log_complement(const ComplementParts& c) {
-  if (c.w.hi < 0x1p-30) return c.w + 0.5 * c.w.hi * c.w.hi;
-  return -log_dd(c.one_minus_w);
+template <class V>
+[[gnu::always_inline]] inline DoubleDouble<V> minus_log_complement(const ComplementParts<V>& c,
+                                                                   Special<V>& special) {
+  if constexpr (simd::kScalar<V>) {
+    if (c.w.hi < 0x1p-30) return c.w + 0.5 * c.w.hi * c.w.hi;
+    return -simd::log_dd(c.one_minus_w, special);
+  } else {
+    return simd::choose(c.w.hi < 0x1p-30, c.w + 0.5 * c.w.hi * c.w.hi,
+                        -simd::log_dd(c.one_minus_w, special));
+  }
 }
 
 // BB6, generator (-log(1 - w))^delta, with lambda = -log(1 - w).
@@ -463,43 +329,61 @@ inline DoubleDouble minus_log_complement(const ComplementParts& c) {
 // For delta, theta >= 1 every factor is positive, so each derivative is the
 // exponential of a double-double sum of logarithms, as for the Gumbel family,
 // in which the logarithm of 1 / (1 - w) is lambda itself.
+template <class V>
 struct Bb6Parts {
-  ComplementParts c;
-  DoubleDouble lambda;      // -log(1 - w)
-  DoubleDouble log_lambda;  // log(lambda)
-  SignedLog log_scale;      // log(delta theta)
+  ComplementParts<V> c;
+  DoubleDouble<V> lambda;      // -log(1 - w)
+  DoubleDouble<V> log_lambda;  // log(lambda)
 };
 
-inline Bb6Parts bb6_parts(double t, double delta, double theta) {
-  const ComplementParts c = complement_parts(t, theta);
-  const DoubleDouble lambda = minus_log_complement(c);
-  return {c, lambda, log_dd(lambda), signed_log(two_prod(delta, theta))};
+template <class V>
+[[gnu::always_inline]] inline Bb6Parts<V> bb6_parts(V t, const ScaledParameters& q,
+                                                    Special<V>& special) {
+  const ComplementParts<V> c = complement_parts(t, q.theta, special);
+  const DoubleDouble<V> lambda = minus_log_complement(c, special);
+  return {c, lambda, simd::log_dd(lambda, special)};
 }
 
-inline double bb6_first(double delta, double theta, const Bb6Parts& p) {
-  return -p.log_scale.sign * exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) +
-                                    scaled_log(delta - 1, p.log_lambda) + p.lambda);
+template <class V>
+[[gnu::always_inline]] inline V bb6_first(const ScaledParameters& q, const Bb6Parts<V>& p,
+                                          Special<V>& special) {
+  const SignedLog<V> scale = lift<V>(q.log_scale);
+  return -scale.sign * simd::exp_dd(scale.log + simd::scaled_log(q.theta - 1, p.c.log_s) +
+                                        simd::scaled_log(q.delta - 1, p.log_lambda) + p.lambda,
+                                    special);
 }
 
-inline double bb6_second(double delta, double theta, const Bb6Parts& p) {
-  const SignedLog numerator =
-      signed_log(p.c.w * (delta - 1) * theta + p.lambda * (p.c.w + (theta - 1)));
-  return p.log_scale.sign * numerator.sign *
-         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
-                scaled_log(delta - 2, p.log_lambda) + (p.lambda + p.lambda) + numerator.log);
+template <class V>
+[[gnu::always_inline]] inline V bb6_second(const ScaledParameters& q, const Bb6Parts<V>& p,
+                                           Special<V>& special) {
+  const SignedLog<V> scale = lift<V>(q.log_scale);
+  const SignedLog<V> numerator = simd::signed_log(
+      p.c.w * lift<V>(q.delta - 1) * lift<V>(q.theta) + p.lambda * (p.c.w + lift<V>(q.theta - 1)),
+      special);
+  return scale.sign * numerator.sign *
+         simd::exp_dd(scale.log + simd::scaled_log(q.theta - 2, p.c.log_s) +
+                          simd::scaled_log(q.delta - 2, p.log_lambda) + (p.lambda + p.lambda) +
+                          numerator.log,
+                      special);
 }
 
 inline double phi_prime_bb6(double t, double delta, double theta) {
-  return bb6_first(delta, theta, bb6_parts(t, delta, theta));
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  return bb6_first(q, bb6_parts(t, q, scalar), scalar);
 }
 
 inline double phi_prime_prime_bb6(double t, double delta, double theta) {
-  return bb6_second(delta, theta, bb6_parts(t, delta, theta));
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  return bb6_second(q, bb6_parts(t, q, scalar), scalar);
 }
 
 inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
-  const Bb6Parts p = bb6_parts(t, delta, theta);
-  return {bb6_first(delta, theta, p), bb6_second(delta, theta, p)};
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  const Bb6Parts<double> p = bb6_parts(t, q, scalar);
+  return {bb6_first(q, p, scalar), bb6_second(q, p, scalar)};
 }
 
 // BB7, generator (1 - w)^(-delta) - 1, with lambda = -log(1 - w).
@@ -508,40 +392,57 @@ inline ValueAndSlope phi_prime_pair_bb6(double t, double delta, double theta) {
 // For theta >= 1 and delta > 0 every factor is positive: each derivative is
 // the exponential of a double-double sum of logarithms, with the powers of
 // 1 - w as multiples of lambda, so that 1 + delta is never rounded.
+template <class V>
 struct Bb7Parts {
-  ComplementParts c;
-  DoubleDouble lambda;  // -log(1 - w)
-  SignedLog log_scale;  // log(delta theta)
+  ComplementParts<V> c;
+  DoubleDouble<V> lambda;  // -log(1 - w)
 };
 
-inline Bb7Parts bb7_parts(double t, double delta, double theta) {
-  const ComplementParts c = complement_parts(t, theta);
-  return {c, minus_log_complement(c), signed_log(two_prod(delta, theta))};
+template <class V>
+[[gnu::always_inline]] inline Bb7Parts<V> bb7_parts(V t, const ScaledParameters& q,
+                                                    Special<V>& special) {
+  const ComplementParts<V> c = complement_parts(t, q.theta, special);
+  return {c, minus_log_complement(c, special)};
 }
 
-inline double bb7_first(double delta, double theta, const Bb7Parts& p) {
-  return -p.log_scale.sign *
-         exp_dd(p.log_scale.log + scaled_log(theta - 1, p.c.log_s) + (p.lambda + p.lambda * delta));
+template <class V>
+[[gnu::always_inline]] inline V bb7_first(const ScaledParameters& q, const Bb7Parts<V>& p,
+                                          Special<V>& special) {
+  const SignedLog<V> scale = lift<V>(q.log_scale);
+  return -scale.sign * simd::exp_dd(scale.log + simd::scaled_log(q.theta - 1, p.c.log_s) +
+                                        (p.lambda + p.lambda * lift<V>(q.delta)),
+                                    special);
 }
 
-inline double bb7_second(double delta, double theta, const Bb7Parts& p) {
-  const SignedLog factor = signed_log((p.c.w + p.c.w * delta * theta) + (theta - 1));
-  return p.log_scale.sign * factor.sign *
-         exp_dd(p.log_scale.log + scaled_log(theta - 2, p.c.log_s) +
-                ((p.lambda + p.lambda) + p.lambda * delta) + factor.log);
+template <class V>
+[[gnu::always_inline]] inline V bb7_second(const ScaledParameters& q, const Bb7Parts<V>& p,
+                                           Special<V>& special) {
+  const SignedLog<V> scale = lift<V>(q.log_scale);
+  const SignedLog<V> factor = simd::signed_log(
+      (p.c.w + p.c.w * lift<V>(q.delta) * lift<V>(q.theta)) + lift<V>(q.theta - 1), special);
+  return scale.sign * factor.sign *
+         simd::exp_dd(scale.log + simd::scaled_log(q.theta - 2, p.c.log_s) +
+                          ((p.lambda + p.lambda) + p.lambda * lift<V>(q.delta)) + factor.log,
+                      special);
 }
 
 inline double phi_prime_bb7(double t, double delta, double theta) {
-  return bb7_first(delta, theta, bb7_parts(t, delta, theta));
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  return bb7_first(q, bb7_parts(t, q, scalar), scalar);
 }
 
 inline double phi_prime_prime_bb7(double t, double delta, double theta) {
-  return bb7_second(delta, theta, bb7_parts(t, delta, theta));
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  return bb7_second(q, bb7_parts(t, q, scalar), scalar);
 }
 
 inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
-  const Bb7Parts p = bb7_parts(t, delta, theta);
-  return {bb7_first(delta, theta, p), bb7_second(delta, theta, p)};
+  const ScaledParameters q = scaled_parameters(delta, theta);
+  Special<double> scalar;
+  const Bb7Parts<double> p = bb7_parts(t, q, scalar);
+  return {bb7_first(q, p, scalar), bb7_second(q, p, scalar)};
 }
 
 // Gumbel, generator L^delta with L = -log(t).  Every factor of
@@ -554,41 +455,62 @@ inline ValueAndSlope phi_prime_pair_bb7(double t, double delta, double theta) {
 // the logarithms are double-doubles, so that neither the rounding of L (which
 // L^(delta - 1) multiplies by delta - 1) nor that of log(L) counts.  The
 // exponent b log(a) is 0 for b = 0, as with pow.
-struct GumbelParts {
-  DoubleDouble l;      // L = -log(t)
-  DoubleDouble log_l;  // log(L)
-  SignedLog log_delta;
+struct GumbelParameters {
+  double delta;
+  SignedLog<double> log_delta;
 };
 
-inline GumbelParts gumbel_parts(double t, double delta) {
-  const DoubleDouble l = -log_dd(t);
-  return {l, log_dd(l), signed_log({delta, 0})};
+inline GumbelParameters gumbel_parameters(double delta) {
+  Special<double> scalar;
+  return {delta, simd::signed_log(DoubleDouble<double>{delta, 0}, scalar)};
 }
 
-inline double gumbel_first(double delta, const GumbelParts& p) {
-  const DoubleDouble exponent = p.log_delta.log + p.l + scaled_log(delta - 1, p.log_l);
-  return -p.log_delta.sign * exp_dd(exponent);
+template <class V>
+struct GumbelParts {
+  DoubleDouble<V> l;      // L = -log(t)
+  DoubleDouble<V> log_l;  // log(L)
+};
+
+template <class V>
+[[gnu::always_inline]] inline GumbelParts<V> gumbel_parts(V t, Special<V>& special) {
+  const DoubleDouble<V> l = -simd::log_dd(t, special);
+  return {l, simd::log_dd(l, special)};
 }
 
-inline double gumbel_second(double delta, const GumbelParts& p) {
+template <class V>
+[[gnu::always_inline]] inline V gumbel_first(const GumbelParameters& q, const GumbelParts<V>& p,
+                                             Special<V>& special) {
+  const SignedLog<V> log_delta = lift<V>(q.log_delta);
+  const DoubleDouble<V> exponent = log_delta.log + p.l + simd::scaled_log(q.delta - 1, p.log_l);
+  return -log_delta.sign * simd::exp_dd(exponent, special);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V gumbel_second(const GumbelParameters& q, const GumbelParts<V>& p,
+                                              Special<V>& special) {
+  const SignedLog<V> log_delta = lift<V>(q.log_delta);
   // L + delta - 1 adds two terms of one sign for delta >= 1.
-  const SignedLog sum = signed_log(p.l + (delta - 1));
-  const DoubleDouble exponent =
-      p.log_delta.log + (p.l + p.l) + scaled_log(delta - 2, p.log_l) + sum.log;
-  return p.log_delta.sign * sum.sign * exp_dd(exponent);
+  const SignedLog<V> sum = simd::signed_log(p.l + lift<V>(q.delta - 1), special);
+  const DoubleDouble<V> exponent =
+      log_delta.log + (p.l + p.l) + simd::scaled_log(q.delta - 2, p.log_l) + sum.log;
+  return log_delta.sign * sum.sign * simd::exp_dd(exponent, special);
 }
 
 inline double phi_prime_gumbel(double t, double delta) {
-  return gumbel_first(delta, gumbel_parts(t, delta));
+  Special<double> scalar;
+  return gumbel_first(gumbel_parameters(delta), gumbel_parts(t, scalar), scalar);
 }
 
 inline double phi_prime_prime_gumbel(double t, double delta) {
-  return gumbel_second(delta, gumbel_parts(t, delta));
+  Special<double> scalar;
+  return gumbel_second(gumbel_parameters(delta), gumbel_parts(t, scalar), scalar);
 }
 
 inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
-  const GumbelParts p = gumbel_parts(t, delta);
-  return {gumbel_first(delta, p), gumbel_second(delta, p)};
+  const GumbelParameters q = gumbel_parameters(delta);
+  Special<double> scalar;
+  const GumbelParts<double> p = gumbel_parts(t, scalar);
+  return {gumbel_first(q, p, scalar), gumbel_second(q, p, scalar)};
 }
 
 // Kendall function of the Gumbel family, K(t) = t - phi(t) / phi'(t), and K'.
@@ -596,27 +518,38 @@ inline ValueAndSlope phi_prime_pair_gumbel(double t, double delta) {
 // K' = (delta - 1 + L) / delta as well for delta >= 1, where
 // 1 - (log(t) + 1) / delta cancels next to t = 1 when delta is near 1.  Both
 // are formed as double-doubles from the double-double L and round once.
-inline double kendall_gumbel_at(double t, double delta, const DoubleDouble& l) {
-  return (t + (l * t) / delta).value();
+template <class V>
+[[gnu::always_inline]] inline DoubleDouble<V> kendall_l(V t, Special<V>& special) {
+  return -simd::log_dd(t, special);
 }
 
-inline double kendall_prime_gumbel_at(double delta, const DoubleDouble& l) {
-  return ((l + (delta - 1)) / delta).value();
+template <class V>
+[[gnu::always_inline]] inline V kendall_gumbel_at(V t, double delta, const DoubleDouble<V>& l) {
+  return (t + (l * t) / lift<V>(delta)).value();
+}
+
+template <class V>
+[[gnu::always_inline]] inline V kendall_prime_gumbel_at(double delta, const DoubleDouble<V>& l) {
+  return ((l + lift<V>(delta - 1)) / lift<V>(delta)).value();
 }
 
 inline double kendall_gumbel(double t, double delta) {
-  return kendall_gumbel_at(t, delta, -log_dd(t));
+  Special<double> scalar;
+  return kendall_gumbel_at(t, delta, kendall_l(t, scalar));
 }
 
 inline double kendall_prime_gumbel(double t, double delta) {
-  return kendall_prime_gumbel_at(delta, -log_dd(t));
+  Special<double> scalar;
+  return kendall_prime_gumbel_at(delta, kendall_l(t, scalar));
 }
 
 inline ValueAndSlope kendall_pair_gumbel(double t, double delta) {
-  const DoubleDouble l = -log_dd(t);
+  Special<double> scalar;
+  const DoubleDouble<double> l = kendall_l(t, scalar);
   return {kendall_gumbel_at(t, delta, l), kendall_prime_gumbel_at(delta, l)};
 }
 
+}  // namespace
 }  // namespace tarpo::archimedean
 
 #endif  // TARPO_ARCHIMEDEAN_GENERATOR_CATALOGUE_H

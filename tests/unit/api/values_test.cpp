@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "api/value_arrays.h"
 #include "api_test_support.h"
+#include "common/cpu_features.h"
 #include "tarpo.h"
 
 namespace {
+
+using tarpo::api::ValueArrays;
+using tarpo::common::VectorTarget;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -79,6 +84,86 @@ TEST(GeneratorValues, MayWriteOverTheirArguments) {
             TARPO_OK);
   for (std::size_t i = 0; i < t.size(); ++i) {
     EXPECT_TRUE(same_bits(t[i], PhiPrimeGumbel(original[i], 2.5))) << i;
+  }
+}
+
+struct Variant {
+  const char* name;
+  VectorTarget target;
+  const ValueArrays* arrays;
+};
+
+const Variant kVariants[] = {
+    {"baseline", VectorTarget::kBaseline, &tarpo::api::baseline::kValueArrays},
+#if defined(__x86_64__)
+    {"avx2", VectorTarget::kAvx2, &tarpo::api::avx2::kValueArrays},
+    {"avx512", VectorTarget::kAvx512, &tarpo::api::avx512::kValueArrays},
+#endif
+};
+
+// Every band the lane forms treat apart: the special values, subnormal and
+// tiny t (where L and the exponents are largest), t next to 1 (where the
+// exponents of BB6 and BB7 leave the range of the reduced exponential), the
+// bands either side of w = 1/2, and t outside (0, 1).  An odd length leaves a
+// partial vector at the end.
+std::vector<double> lane_arguments() {
+  std::vector<double> t = {0,      -0.0,      1,         0.5,         5e-324,       1e-310,
+                           1e-300, 0x1p-1022, 1 - 1e-16, 1 - 0x1p-53, 0x1p-53,      0.25,
+                           -0.5,   1.5,       HUGE_VAL,  -HUGE_VAL,   std::nan(""), -std::nan("")};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  for (int i = 0; i < 3000; ++i) t.push_back(uniform(random));
+  for (int i = 0; i < 1500; ++i) t.push_back(std::pow(10.0, -320 * uniform(random)));
+  for (int i = 0; i < 1500; ++i) t.push_back(1 - std::pow(10.0, -16.5 * uniform(random)));
+  for (int i = 0; i < 500; ++i) t.push_back(3 * uniform(random) - 1);
+  t.push_back(0.75);
+  return t;
+}
+
+// Inside the copula ranges, at the values the forms branch on (delta = 1,
+// theta = 1, delta - 1 = 0 and theta - 2 = 0), outside the ranges, and
+// parameters that send every exponent out of range or leave the lanes.
+const double kLaneParameters[][2] = {
+    {1.5, 2},  {1, 0.5},          {3.7, 1e-3},   {0.5, 6},    {1, 1},      {2, 2},
+    {20, 10},  {1.05, 1.2},       {1e-3, 30},    {2, 0},      {0, 2},      {-1.5, 2},
+    {2, -0.7}, {400, 3},          {1e18, 1.5},   {1.5, 1e18}, {1e-300, 2}, {1e30, 2},
+    {2, 1e30}, {std::nan(""), 1}, {HUGE_VAL, 2},
+};
+
+TEST(ValueArrays, EveryVariantGivesTheScalarRoutinesBits) {
+  const std::vector<double> t = lane_arguments();
+  const auto n = static_cast<std::int64_t>(t.size());
+  for (const Variant& variant : kVariants) {
+    if (!tarpo::common::processor_runs(variant.target)) continue;
+    for (const Function_case& f : kFunctions) {
+      for (const auto& p : kLaneParameters) {
+        SCOPED_TRACE(testing::Message() << variant.name << " function " << f.code << " delta "
+                                        << p[0] << " theta " << p[1]);
+        std::vector<double> out(n, -7);
+        variant.arrays->generator(f.code, n, t.data(), p[0], p[1], out.data());
+        int differing = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+          const double expected = f.scalar3 ? f.scalar3(t[i], p[0], p[1]) : f.scalar2(t[i], p[0]);
+          if (!same_bits(out[i], expected) && ++differing <= 3) {
+            ADD_FAILURE() << "t = " << t[i] << ": " << out[i] << " where the scalar gives "
+                          << expected;
+          }
+        }
+        EXPECT_EQ(differing, 0);
+      }
+    }
+    double (*const scalar[])(double) = {kernel1, kernel2, kernel3, kernel4,
+                                        kernel5, kernel6, kernel7};
+    std::vector<double> x = t;
+    for (double& v : x) v *= 1.5;
+    for (int kernel = 1; kernel <= 7; ++kernel) {
+      std::vector<double> out(n, -7);
+      variant.arrays->kernel(kernel, n, x.data(), out.data());
+      int differing = 0;
+      for (std::int64_t i = 0; i < n; ++i)
+        differing += !same_bits(out[i], scalar[kernel - 1](x[i]));
+      EXPECT_EQ(differing, 0) << variant.name << " kernel " << kernel;
+    }
   }
 }
 

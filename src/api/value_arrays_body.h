@@ -1,0 +1,216 @@
+// The body of each per-set unit behind value_arrays.h: included once by each,
+// built with that set's flags.
+//
+// The Gumbel, BB1, BB6 and BB7 forms run over lanes (archimedean/
+// generator_catalogue.h); a lane whose argument lies outside (0, 1), whose
+// form meets a special value or whose result is not a normal double is
+// recomputed by the exported scalar routine itself, so that it keeps that
+// routine's bits, the sign of a NaN included (which follows the order the
+// compiler chose for that routine's own code).  So are all elements of a call
+// whose parameters are not finite or beyond 2^64, and all of BB2 and BB3,
+// whose forms are in long double.  Kernels 1 and 3 to 6 are arithmetic and
+// selects, the same over lanes as in the scalar kernels; kernels 2 and 7 use
+// the C library's cos and exp, whose bits no vector form reproduces, and call
+// the exported kernels.
+#ifndef TARPO_API_VALUE_ARRAYS_BODY_H
+#define TARPO_API_VALUE_ARRAYS_BODY_H
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "api/value_arrays.h"
+#include "archimedean/generator_catalogue.h"
+#include "regression/kernel_catalogue.h"
+#include "simd/double_double.h"
+#include "simd/lanes.h"
+#include "tarpo.h"
+
+namespace tarpo::api {
+namespace {
+
+using simd::Lanes;
+using simd::Special;
+constexpr int kWidth = simd::kNativeWidth;
+
+double scalar_value(int function, double t, double delta, double theta) {
+  switch (function) {
+    case TARPO_PHI_PRIME_BB1:
+      return PhiPrimeBB1(t, delta, theta);
+    case TARPO_PHI_PRIME_PRIME_BB1:
+      return PhiPrimePrimeBB1(t, delta, theta);
+    case TARPO_PHI_PRIME_BB2:
+      return PhiPrimeBB2(t, delta, theta);
+    case TARPO_PHI_PRIME_PRIME_BB2:
+      return PhiPrimePrimeBB2(t, delta, theta);
+    case TARPO_PHI_PRIME_BB3:
+      return PhiPrimeBB3(t, delta, theta);
+    case TARPO_PHI_PRIME_PRIME_BB3:
+      return PhiPrimePrimeBB3(t, delta, theta);
+    case TARPO_PHI_PRIME_BB6:
+      return PhiPrimeBB6(t, delta, theta);
+    case TARPO_PHI_PRIME_PRIME_BB6:
+      return PhiPrimePrimeBB6(t, delta, theta);
+    case TARPO_PHI_PRIME_BB7:
+      return PhiPrimeBB7(t, delta, theta);
+    case TARPO_PHI_PRIME_PRIME_BB7:
+      return PhiPrimePrimeBB7(t, delta, theta);
+    case TARPO_PHI_PRIME_GUMBEL:
+      return PhiPrimeGumbel(t, delta);
+    case TARPO_PHI_PRIME_PRIME_GUMBEL:
+      return PhiPrimePrimeGumbel(t, delta);
+    case TARPO_KC_GUMBEL:
+      return KCGumbel(t, delta);
+    default:
+      return PrimeKCGumbel(t, delta);
+  }
+}
+
+// The special lanes of y = form(x) recomputed by `scalar`.
+template <class Scalar>
+[[gnu::always_inline]] inline Lanes finish(Lanes x, Lanes y, Special<Lanes>& special,
+                                           const Scalar& scalar) {
+  special.mark(~((x > 0.0) & (x < 1.0)));
+  const Lanes size = simd::abs(y);
+  special.mark(~((size >= DBL_MIN) & (size < HUGE_VAL)));
+  if (simd::any<Lanes>(special.lanes)) {
+    for (int l = 0; l < kWidth; ++l) {
+      if (special.lanes[l]) y[l] = scalar(x[l]);
+    }
+  }
+  return y;
+}
+
+// out[i] = form(t[i]) a vector at a time; the last, partial vector is padded
+// with 1/2, a lane never stored.  Each vector is read before it is written,
+// so out may be t.
+template <class Form, class Scalar>
+void map_lanes(std::int64_t n, const double* t, double* out, const Form& form,
+               const Scalar& scalar) {
+  std::int64_t i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    const Lanes x = simd::load<Lanes>(t + i);
+    Special<Lanes> special;
+    simd::store(out + i, finish(x, form(x, special), special, scalar));
+  }
+  if (i == n) return;
+  Lanes x = simd::splat<Lanes>(0.5);
+  for (int l = 0; i + l < n; ++l) x[l] = t[i + l];
+  Special<Lanes> special;
+  const Lanes y = finish(x, form(x, special), special, scalar);
+  for (int l = 0; i + l < n; ++l) out[i + l] = y[l];
+}
+
+// Parameters whose parts and products stay finite and whose double-double
+// products do not overflow (two_prod needs factors below 2^995).
+bool ordinary(double parameter) { return std::fabs(parameter) <= 0x1p64; }
+
+void generator_values(int function, std::int64_t n, const double* t, double delta, double theta,
+                      double* out) {
+  namespace a = archimedean;
+  const auto scalar = [=](double x) { return scalar_value(function, x, delta, theta); };
+  const auto run = [&](const auto& form) { map_lanes(n, t, out, form, scalar); };
+  const bool lanes = ordinary(delta) && ordinary(theta);
+  switch (lanes ? function : -1) {
+    case TARPO_PHI_PRIME_BB1: {
+      const a::Bb1Parameters q = a::bb1_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb1_first(q, a::bb1_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_PRIME_BB1: {
+      const a::Bb1Parameters q = a::bb1_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb1_second(q, a::bb1_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_BB6: {
+      const a::ScaledParameters q = a::scaled_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb6_first(q, a::bb6_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_PRIME_BB6: {
+      const a::ScaledParameters q = a::scaled_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb6_second(q, a::bb6_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_BB7: {
+      const a::ScaledParameters q = a::scaled_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb7_first(q, a::bb7_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_PRIME_BB7: {
+      const a::ScaledParameters q = a::scaled_parameters(delta, theta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::bb7_second(q, a::bb7_parts(x, q, s), s); });
+    }
+    case TARPO_PHI_PRIME_GUMBEL: {
+      const a::GumbelParameters q = a::gumbel_parameters(delta);
+      return run(
+          [&](Lanes x, Special<Lanes>& s) { return a::gumbel_first(q, a::gumbel_parts(x, s), s); });
+    }
+    case TARPO_PHI_PRIME_PRIME_GUMBEL: {
+      const a::GumbelParameters q = a::gumbel_parameters(delta);
+      return run([&](Lanes x, Special<Lanes>& s) {
+        return a::gumbel_second(q, a::gumbel_parts(x, s), s);
+      });
+    }
+    case TARPO_KC_GUMBEL:
+      return run([&](Lanes x, Special<Lanes>& s) {
+        return a::kendall_gumbel_at(x, delta, a::kendall_l(x, s));
+      });
+    case TARPO_PRIME_KC_GUMBEL:
+      return run([&](Lanes x, Special<Lanes>& s) {
+        return a::kendall_prime_gumbel_at(delta, a::kendall_l(x, s));
+      });
+    default:
+      for (std::int64_t i = 0; i < n; ++i) out[i] = scalar(t[i]);
+  }
+}
+
+// The operations kernels 1 and 3 to 6 take, on lanes.
+struct LaneSelect {
+  [[gnu::always_inline]] static Lanes select(simd::LaneMask test, Lanes yes, Lanes no) {
+    return simd::select<Lanes>(test, yes, no);
+  }
+  [[gnu::always_inline]] static Lanes abs(Lanes x) { return simd::abs(x); }
+};
+
+template <class Kernel>
+void map_kernel(std::int64_t n, const double* x, double* out) {
+  std::int64_t i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    simd::store(out + i, Kernel::weight(simd::load<Lanes>(x + i)));
+  }
+  if (i == n) return;
+  Lanes in{};
+  for (int l = 0; i + l < n; ++l) in[l] = x[i + l];
+  const Lanes y = Kernel::weight(in);
+  for (int l = 0; i + l < n; ++l) out[i + l] = y[l];
+}
+
+void kernel_values(int kernel, std::int64_t n, const double* x, double* out) {
+  namespace r = regression;
+  switch (kernel) {
+    case TARPO_KERNEL_BOX:
+      return map_kernel<r::Box<LaneSelect>>(n, x, out);
+    case TARPO_KERNEL_COSINE:
+      for (std::int64_t i = 0; i < n; ++i) out[i] = kernel2(x[i]);
+      return;
+    case TARPO_KERNEL_TRIANGULAR:
+      return map_kernel<r::Triangular<LaneSelect>>(n, x, out);
+    case TARPO_KERNEL_EPANECHNIKOV:
+      return map_kernel<r::Epanechnikov<LaneSelect>>(n, x, out);
+    case TARPO_KERNEL_BIWEIGHT:
+      return map_kernel<r::Biweight<LaneSelect>>(n, x, out);
+    case TARPO_KERNEL_TRIWEIGHT:
+      return map_kernel<r::Triweight<LaneSelect>>(n, x, out);
+    default:
+      for (std::int64_t i = 0; i < n; ++i) out[i] = kernel7(x[i]);
+  }
+}
+
+constexpr ValueArrays value_arrays() { return {kWidth, generator_values, kernel_values}; }
+
+}  // namespace
+}  // namespace tarpo::api
+
+#endif  // TARPO_API_VALUE_ARRAYS_BODY_H
