@@ -34,7 +34,7 @@ sed -i '/#pragma GCC diagnostic ignored "-Wpsabi"/d' "$stage/tarpo/src/lib/src/s
 # by one of the package's wrapper units (the per-target units and their
 # dispatchers), so that a new source file cannot silently go missing.
 listed=$( (sed -n 's/^ *\(lib\/[^ ]*\)\.o.*/\1.cpp/p' "$package/src/Makevars"
-  sed -n 's/^#include "\(lib\/.*\.cpp\)"$/\1/p' "$package"/src/*.cpp) | sort)
+  sed -n 's/^#include "\(lib\/.*\.cpp\)"$/\1/p' "$package"/src/*.cpp) | sort -u)
 present=$(cd "$stage/tarpo/src" && find lib -name '*.cpp' | sort)
 if [ "$listed" != "$present" ]; then
   echo "R/tarpo/src/Makevars and the wrapper units do not compile the library's sources:" >&2
