@@ -12,12 +12,6 @@
 namespace tarpo::empirical {
 namespace {
 
-// The cell of bins (a, b) is a + m * b, formed in 64 bits so that a large m
-// cannot wrap.  A point without a bin in either coordinate has no cell.
-void add_point(int a, int b, std::int64_t m, double* hist) {
-  if (a >= 0 && b >= 0) hist[a + m * b] += 1.0;
-}
-
 // Adding k ones one at a time to h gives h + k whenever h is a whole number
 // with |h| + k <= 2^53: every partial sum is then exact.  Counts stay below
 // 2^31, so the bound below covers every k.
@@ -67,24 +61,35 @@ class Counts {
   std::unique_ptr<std::uint32_t[]> counts_;
 };
 
-template <class Axis>
-void add_points(const double* x, const double* y, int n, const Axis& x_axis, const Axis& y_axis,
-                int m, double* hist) {
+// Points go in blocks: first the cells of the whole block, then its
+// increments, so that the increments' loads and stores, free of the bin
+// searches' work, overlap each other's cache misses.
+constexpr int kBlock = 256;
+
+template <class XBin, class YBin>
+void add_points(const double* x, const double* y, int n, XBin x_bin, YBin y_bin, int m,
+                double* hist) {
   const std::int64_t cells = static_cast<std::int64_t>(m) * m;
   Counts counts(cells, n);
-  if (!counts.usable()) {
-    for (int i = 0; i < n; ++i) add_point(x_axis.bin_of(x[i]), y_axis.bin_of(y[i]), m, hist);
-    return;
+  // A point without a cell is given the cell past the last: the counts keep
+  // it there and never add it in; the direct increments skip it.
+  std::int64_t cell[kBlock];
+  for (int first = 0; first < n; first += kBlock) {
+    const int count = n - first < kBlock ? n - first : kBlock;
+    for (int k = 0; k < count; ++k) {
+      const int a = x_bin(x[first + k]);
+      const int b = y_bin(y[first + k]);
+      cell[k] = a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : cells;
+    }
+    if (counts.usable()) {
+      for (int k = 0; k < count; ++k) counts.add(k % Counts::kCopies, cell[k]);
+    } else {
+      for (int k = 0; k < count; ++k) {
+        if (cell[k] != cells) hist[cell[k]] += 1.0;
+      }
+    }
   }
-  // A point without a cell is counted in the cell past the last, which the
-  // final addition never reads; so no point needs a branch of its own.
-  for (int i = 0; i < n; ++i) {
-    const int a = x_axis.bin_of(x[i]);
-    const int b = y_axis.bin_of(y[i]);
-    const std::int64_t cell = a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : cells;
-    counts.add(i % Counts::kCopies, cell);
-  }
-  counts.add_into(hist);
+  if (counts.usable()) counts.add_into(hist);
 }
 
 }  // namespace
@@ -104,6 +109,14 @@ extern "C" void jointDensity(const double* xData, const double* yData, const int
     const tarpo::empirical::BinAxis y_axis(yBreaks, y_shift, m);
     const tarpo::empirical::BinTable x_table(x_axis);
     const tarpo::empirical::BinTable y_table(y_axis);
-    tarpo::empirical::add_points(xData, yData, n, x_table, y_table, m, histCounts);
+    if (x_table.usable() && y_table.usable()) {
+      tarpo::empirical::add_points(
+          xData, yData, n, [&](double v) { return x_table.bin_in_table(v); },
+          [&](double v) { return y_table.bin_in_table(v); }, m, histCounts);
+    } else {
+      tarpo::empirical::add_points(
+          xData, yData, n, [&](double v) { return x_table.bin_of(v); },
+          [&](double v) { return y_table.bin_of(v); }, m, histCounts);
+    }
   });
 }
