@@ -61,35 +61,65 @@ class Counts {
   std::unique_ptr<std::uint32_t[]> counts_;
 };
 
-// Points go in blocks: first the cells of the whole block, then its
-// increments, so that the increments' loads and stores, free of the bin
-// searches' work, overlap each other's cache misses.
+// Points go in blocks: first the cells of a whole block, then its
+// increments.  Large histograms miss the caches on nearly every increment,
+// so the cells of one block are prefetched while the next block's bins are
+// found, and incremented after that: the misses overlap with the searches'
+// work instead of stalling the increments.
 constexpr int kBlock = 256;
+
+template <class XBin, class YBin>
+void cells_of_block(const double* x, const double* y, int count, XBin x_bin, YBin y_bin,
+                    std::int64_t m, std::int64_t none, std::int64_t* cell, const double* prefetched,
+                    const std::int64_t* to_prefetch) {
+  for (int k = 0; k < count; ++k) {
+    if (to_prefetch) __builtin_prefetch(prefetched + to_prefetch[k], 1);
+    const int a = x_bin(x[k]);
+    const int b = y_bin(y[k]);
+    cell[k] = a >= 0 && b >= 0 ? a + m * b : none;
+  }
+}
 
 template <class XBin, class YBin>
 void add_points(const double* x, const double* y, int n, XBin x_bin, YBin y_bin, int m,
                 double* hist) {
   const std::int64_t cells = static_cast<std::int64_t>(m) * m;
-  Counts counts(cells, n);
   // A point without a cell is given the cell past the last: the counts keep
   // it there and never add it in; the direct increments skip it.
-  std::int64_t cell[kBlock];
+  std::int64_t cell[2][kBlock];
+  Counts counts(cells, n);
+  if (counts.usable()) {
+    for (int first = 0; first < n; first += kBlock) {
+      const int count = n - first < kBlock ? n - first : kBlock;
+      cells_of_block(x + first, y + first, count, x_bin, y_bin, m, cells, cell[0], nullptr,
+                     nullptr);
+      for (int k = 0; k < count; ++k) counts.add(k % Counts::kCopies, cell[0][k]);
+    }
+    counts.add_into(hist);
+    return;
+  }
+  int pending = 0;  // points of the previous block, whose cells are cell[1 - current]
+  int current = 0;
   for (int first = 0; first < n; first += kBlock) {
     const int count = n - first < kBlock ? n - first : kBlock;
-    for (int k = 0; k < count; ++k) {
-      const int a = x_bin(x[first + k]);
-      const int b = y_bin(y[first + k]);
-      cell[k] = a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : cells;
+    const std::int64_t* previous = pending > 0 ? cell[1 - current] : nullptr;
+    // Prefetching reads the previous block's cells only as far as this
+    // block reaches; the last block is shorter.
+    if (pending > count) {
+      for (int k = count; k < pending; ++k) __builtin_prefetch(hist + previous[k], 1);
     }
-    if (counts.usable()) {
-      for (int k = 0; k < count; ++k) counts.add(k % Counts::kCopies, cell[k]);
-    } else {
-      for (int k = 0; k < count; ++k) {
-        if (cell[k] != cells) hist[cell[k]] += 1.0;
-      }
+    cells_of_block(x + first, y + first, count, x_bin, y_bin, m, cells, cell[current], hist,
+                   previous);
+    for (int k = 0; k < pending; ++k) {
+      if (previous[k] != cells) hist[previous[k]] += 1.0;
     }
+    pending = count;
+    current = 1 - current;
   }
-  if (counts.usable()) counts.add_into(hist);
+  const std::int64_t* last = cell[1 - current];
+  for (int k = 0; k < pending; ++k) {
+    if (last[k] != cells) hist[last[k]] += 1.0;
+  }
 }
 
 }  // namespace
