@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "empirical/cell_table.h"
+
 namespace tarpo::empirical {
 
 // One coordinate of the histogram: m bins over the shifted breaks
@@ -137,17 +139,11 @@ class BinAxis {
   Search search_;
 };
 
-// Bins over sorted breaks from a table of cells: the cell of x is
-// floor((x - s(0)) * scale), clamped to 0 .. kCells, which never decreases as
-// x grows.  So a break whose cell is below x's cell lies below x, one whose
-// cell is above lies above, and only the breaks sharing x's cell need a
-// comparison: the table holds, per cell, how many breaks s(1) .. s(m - 1) lie
-// in the cells below it.  The comparisons made are the bisection's, so the
-// bin is the sweep's.  With about four cells per break a cell holds at most
-// kCompares breaks nearly always (even breaks: at most one): those are
-// compared unconditionally, the breaks past the cell (and +inf past s(m - 1))
-// comparing false, so that the common path has no branch on the data.
-// Cells holding more are bisected.
+// Bins over sorted breaks from a table of cells (empirical/cell_table.h).
+// With about four cells per break a cell holds at most kCellCompares breaks
+// nearly always (even breaks: at most one): those are compared
+// unconditionally, so that the common path has no branch on the data; cells
+// holding more are bisected.
 class BinTable {
  public:
   // Usable when the breaks are sorted, with finite, distinct s(0) and
@@ -156,83 +152,43 @@ class BinTable {
   explicit BinTable(const BinAxis& axis) : axis_(axis) {
     const int m = axis.bins();
     if (axis.search() == BinAxis::Search::sweep || m < 2) return;
-    first_ = axis.shifted(0);
-    const double span = axis.shifted(m - 1) - first_;
+    table_.first = axis.shifted(0);
+    const double span = axis.shifted(m - 1) - table_.first;
     if (!(span > 0) || !std::isfinite(span)) return;
     const std::int64_t wanted = 4 * static_cast<std::int64_t>(m);
-    cells_ = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
-    scale_ = cells_ / span;
-    if (!std::isfinite(scale_)) return;
-    const auto m_size = static_cast<std::size_t>(m);
-    // below_[c] for c = 0 .. cells_ + 1, so that a cell's next entry exists.
-    below_.reset(new (std::nothrow) int[static_cast<std::size_t>(cells_) + 2]());
-    // s(0) .. s(m - 1), then +inf up to index m - 1 + kCompares.
-    lines_.reset(new (std::nothrow) double[m_size + kCompares]);
+    table_.cells = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
+    table_.scale = table_.cells / span;
+    if (!std::isfinite(table_.scale)) return;
+    const int cells = table_.cells;
+    below_.reset(new (std::nothrow) int[static_cast<std::size_t>(cells) + 2]());
+    lines_.reset(new (std::nothrow) double[static_cast<std::size_t>(m) + kCellCompares]);
     if (!below_ || !lines_) {
       below_.reset();
       return;
     }
     for (int t = 0; t < m; ++t) lines_[t] = axis.shifted(t);
-    for (int t = m; t < m + kCompares; ++t) lines_[t] = std::numeric_limits<double>::infinity();
-    for (int t = 1; t < m; ++t) ++below_[cell_of(lines_[t]) + 1];
-    for (int c = 1; c < cells_ + 2; ++c) below_[c] += below_[c - 1];
-    // A cell with more breaks than the fixed comparisons see is marked in
-    // the sign bit of its entry, so that one load tells both.
-    for (int c = 0; c <= cells_; ++c) {
-      if (below_[c + 1] - (below_[c] & kCount) > kCompares) below_[c] |= kCrowded;
+    for (int t = m; t < m + kCellCompares; ++t) {
+      lines_[t] = std::numeric_limits<double>::infinity();
+    }
+    table_.below = below_.get();
+    table_.lines = lines_.get();
+    for (int t = 1; t < m; ++t) ++below_[table_cell(table_, lines_[t]) + 1];
+    for (int c = 1; c < cells + 2; ++c) below_[c] += below_[c - 1];
+    for (int c = 0; c <= cells; ++c) {
+      if (below_[c + 1] - (below_[c] & kCellCount) > kCellCompares) below_[c] |= kCellCrowded;
     }
   }
 
   bool usable() const { return static_cast<bool>(below_); }
+  const CellTable& table() const { return table_; }  // only when usable()
 
-  int bin_of(double x) const {
-    if (!usable()) return axis_.bin_of(x);
-    return bin_in_table(x);
-  }
-
-  // Only when usable().
-  int bin_in_table(double x) const {
-    const int c = cell_of(x);
-    const int entry = below_[c];
-    int bin = entry & kCount;
-    if (entry & kCrowded) {
-      bin = bisect(bin, (below_[c + 1] & kCount) - bin, x);
-    } else {
-      for (int k = 1; k <= kCompares; ++k) bin += lines_[(entry & kCount) + k] < x ? 1 : 0;
-    }
-    return x > first_ ? bin : -1;
-  }
+  int bin_of(double x) const { return usable() ? table_bin(table_, x) : axis_.bin_of(x); }
 
  private:
   static constexpr std::int64_t kMostCells = 1 << 16;
-  static constexpr int kCompares = 2;
-  static constexpr int kCount = 0x7fffffff;
-  static constexpr int kCrowded = ~kCount;
-
-  // NaN goes to the last cell; x at or below s(0) to cell 0 (it has no bin,
-  // but its cell must exist).
-  int cell_of(double x) const {
-    double c = (x - first_) * scale_;
-    c = c < cells_ ? c : cells_;
-    c = c > 0 ? c : 0;
-    return static_cast<int>(c);
-  }
-
-  // bin plus how many of s(bin + 1) .. s(bin + count) lie below x.
-  int bisect(int bin, int count, double x) const {
-    int base = bin + 1;
-    while (count > 1) {
-      const int half = count / 2;
-      base = lines_[base + half - 1] < x ? base + half : base;
-      count -= half;
-    }
-    return base - 1 + (lines_[base] < x ? 1 : 0);
-  }
 
   const BinAxis& axis_;
-  double first_ = 0;
-  double scale_ = 0;
-  int cells_ = 0;
+  CellTable table_{};
   std::unique_ptr<int[]> below_;
   std::unique_ptr<double[]> lines_;
 };

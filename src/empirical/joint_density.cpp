@@ -6,7 +6,9 @@
 #include <new>
 
 #include "common/boundary.h"
+#include "common/cpu_features.h"
 #include "empirical/bin_axis.h"
+#include "empirical/cell_table.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
@@ -65,34 +67,23 @@ class Counts {
 // increments.  Large histograms miss the caches on nearly every increment,
 // so the cells of one block are prefetched while the next block's bins are
 // found, and incremented after that: the misses overlap with the searches'
-// work instead of stalling the increments.
+// work instead of stalling the increments.  `cells_of` (x, y, count, cell,
+// hist, pending) writes the cells of `count` points, `none` for a point
+// without one, prefetching hist + pending[k] for k < count unless pending is
+// null.
 constexpr int kBlock = 256;
 
-template <class XBin, class YBin>
-void cells_of_block(const double* x, const double* y, int count, XBin x_bin, YBin y_bin,
-                    std::int64_t m, std::int64_t none, std::int64_t* cell, const double* prefetched,
-                    const std::int64_t* to_prefetch) {
-  for (int k = 0; k < count; ++k) {
-    if (to_prefetch) __builtin_prefetch(prefetched + to_prefetch[k], 1);
-    const int a = x_bin(x[k]);
-    const int b = y_bin(y[k]);
-    cell[k] = a >= 0 && b >= 0 ? a + m * b : none;
-  }
-}
-
-template <class XBin, class YBin>
-void add_points(const double* x, const double* y, int n, XBin x_bin, YBin y_bin, int m,
-                double* hist) {
-  const std::int64_t cells = static_cast<std::int64_t>(m) * m;
-  // A point without a cell is given the cell past the last: the counts keep
-  // it there and never add it in; the direct increments skip it.
+template <class CellsOf>
+void add_points(const double* x, const double* y, int n, int m, CellsOf cells_of, double* hist) {
+  const std::int64_t none = static_cast<std::int64_t>(m) * m;
   std::int64_t cell[2][kBlock];
-  Counts counts(cells, n);
+  Counts counts(none, n);
   if (counts.usable()) {
+    // The cell past the last takes the points without a cell and is never
+    // added in.
     for (int first = 0; first < n; first += kBlock) {
       const int count = n - first < kBlock ? n - first : kBlock;
-      cells_of_block(x + first, y + first, count, x_bin, y_bin, m, cells, cell[0], nullptr,
-                     nullptr);
+      cells_of(x + first, y + first, count, cell[0], hist, nullptr);
       for (int k = 0; k < count; ++k) counts.add(k % Counts::kCopies, cell[0][k]);
     }
     counts.add_into(hist);
@@ -103,23 +94,62 @@ void add_points(const double* x, const double* y, int n, XBin x_bin, YBin y_bin,
   for (int first = 0; first < n; first += kBlock) {
     const int count = n - first < kBlock ? n - first : kBlock;
     const std::int64_t* previous = pending > 0 ? cell[1 - current] : nullptr;
-    // Prefetching reads the previous block's cells only as far as this
-    // block reaches; the last block is shorter.
-    if (pending > count) {
-      for (int k = count; k < pending; ++k) __builtin_prefetch(hist + previous[k], 1);
-    }
-    cells_of_block(x + first, y + first, count, x_bin, y_bin, m, cells, cell[current], hist,
-                   previous);
+    // The last block is shorter than the one before it.
+    for (int k = count; k < pending; ++k) __builtin_prefetch(hist + previous[k], 1);
+    cells_of(x + first, y + first, count, cell[current], hist, previous);
     for (int k = 0; k < pending; ++k) {
-      if (previous[k] != cells) hist[previous[k]] += 1.0;
+      if (previous[k] != none) hist[previous[k]] += 1.0;
     }
     pending = count;
     current = 1 - current;
   }
   const std::int64_t* last = cell[1 - current];
   for (int k = 0; k < pending; ++k) {
-    if (last[k] != cells) hist[last[k]] += 1.0;
+    if (last[k] != none) hist[last[k]] += 1.0;
   }
+}
+
+// Bins by any means the axes offer, one point at a time.
+template <class XBin, class YBin>
+auto cells_one_by_one(XBin x_bin, YBin y_bin, int m) {
+  return [=](const double* x, const double* y, int count, std::int64_t* cell, const double* hist,
+             const std::int64_t* pending) {
+    const std::int64_t none = static_cast<std::int64_t>(m) * m;
+    for (int k = 0; k < count; ++k) {
+      if (pending) __builtin_prefetch(hist + pending[k], 1);
+      cell[k] = flat_cell(x_bin(x[k]), y_bin(y[k]), m, none);
+    }
+  };
+}
+
+void add_points(const double* x, const double* y, int n, const BinTable& x_bins,
+                const BinTable& y_bins, int m, double* hist) {
+  if (!x_bins.usable() || !y_bins.usable()) {
+    add_points(x, y, n, m,
+               cells_one_by_one([&](double v) { return x_bins.bin_of(v); },
+                                [&](double v) { return y_bins.bin_of(v); }, m),
+               hist);
+    return;
+  }
+  const CellTable& x_table = x_bins.table();
+  const CellTable& y_table = y_bins.table();
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    const std::int64_t none = static_cast<std::int64_t>(m) * m;
+    add_points(
+        x, y, n, m,
+        [&](const double* xs, const double* ys, int count, std::int64_t* cell, const double* h,
+            const std::int64_t* pending) {
+          avx512::cells_of_points(x_table, y_table, xs, ys, count, m, none, cell, h, pending);
+        },
+        hist);
+    return;
+  }
+#endif
+  add_points(x, y, n, m,
+             cells_one_by_one([&](double v) { return table_bin(x_table, v); },
+                              [&](double v) { return table_bin(y_table, v); }, m),
+             hist);
 }
 
 }  // namespace
@@ -137,16 +167,8 @@ extern "C" void jointDensity(const double* xData, const double* yData, const int
     if (n <= 0 || m <= 0) return;
     const tarpo::empirical::BinAxis x_axis(xBreaks, x_shift, m);
     const tarpo::empirical::BinAxis y_axis(yBreaks, y_shift, m);
-    const tarpo::empirical::BinTable x_table(x_axis);
-    const tarpo::empirical::BinTable y_table(y_axis);
-    if (x_table.usable() && y_table.usable()) {
-      tarpo::empirical::add_points(
-          xData, yData, n, [&](double v) { return x_table.bin_in_table(v); },
-          [&](double v) { return y_table.bin_in_table(v); }, m, histCounts);
-    } else {
-      tarpo::empirical::add_points(
-          xData, yData, n, [&](double v) { return x_table.bin_of(v); },
-          [&](double v) { return y_table.bin_of(v); }, m, histCounts);
-    }
+    const tarpo::empirical::BinTable x_bins(x_axis);
+    const tarpo::empirical::BinTable y_bins(y_axis);
+    tarpo::empirical::add_points(xData, yData, n, x_bins, y_bins, m, histCounts);
   });
 }
