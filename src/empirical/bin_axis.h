@@ -140,7 +140,7 @@ class BinAxis {
 };
 
 // Bins over sorted breaks from a table of cells (empirical/cell_table.h).
-// With about four cells per break a cell holds at most kCellCompares breaks
+// With about eight cells per break a cell holds at most kCellCompares breaks
 // nearly always (even breaks: at most one): those are compared
 // unconditionally, so that the common path has no branch on the data; cells
 // holding more are bisected.
@@ -155,7 +155,7 @@ class BinTable {
     table_.first = axis.shifted(0);
     const double span = axis.shifted(m - 1) - table_.first;
     if (!(span > 0) || !std::isfinite(span)) return;
-    const std::int64_t wanted = 4 * static_cast<std::int64_t>(m);
+    const std::int64_t wanted = 8 * static_cast<std::int64_t>(m);
     table_.cells = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
     table_.scale = table_.cells / span;
     if (!std::isfinite(table_.scale)) return;

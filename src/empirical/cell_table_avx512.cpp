@@ -45,9 +45,12 @@ static_assert(kCellCompares == 2, "the two gathers below are the fixed compariso
 }  // namespace
 
 namespace avx512 {
-void cells_of_points(const CellTable& x_table, const CellTable& y_table, const double* x,
+void cells_of_points(const CellTable& x_shared, const CellTable& y_shared, const double* x,
                      const double* y, int count, std::int64_t m, std::int64_t none,
                      std::int64_t* cell, const double* hist, const std::int64_t* pending) {
+  // Copies, which the stores of the cells cannot alias.
+  const CellTable x_table = x_shared;
+  const CellTable y_table = y_shared;
   const __m512i rows = _mm512_set1_epi64(m);
   const __m512i nowhere = _mm512_set1_epi64(none);
   int k = 0;
