@@ -140,10 +140,10 @@ class BinAxis {
 };
 
 // Bins over sorted breaks from a table of cells (empirical/cell_table.h).
-// With about eight cells per break a cell holds at most kCellCompares breaks
-// nearly always (even breaks: at most one): those are compared
-// unconditionally, so that the common path has no branch on the data; cells
-// holding more are bisected.
+// With about sixteen cells per break a cell holds at most one break nearly
+// always (even breaks: always), so that the common path is two independent
+// loads and one comparison, with no branch on the data; cells holding more
+// are bisected.
 class BinTable {
  public:
   // Usable when the breaks are sorted, with finite, distinct s(0) and
@@ -155,27 +155,31 @@ class BinTable {
     table_.first = axis.shifted(0);
     const double span = axis.shifted(m - 1) - table_.first;
     if (!(span > 0) || !std::isfinite(span)) return;
-    const std::int64_t wanted = 8 * static_cast<std::int64_t>(m);
+    const std::int64_t wanted = 16 * static_cast<std::int64_t>(m);
     table_.cells = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
     table_.scale = table_.cells / span;
     if (!std::isfinite(table_.scale)) return;
-    const int cells = table_.cells;
-    below_.reset(new (std::nothrow) int[static_cast<std::size_t>(cells) + 2]());
-    lines_.reset(new (std::nothrow) double[static_cast<std::size_t>(m) + kCellCompares]);
-    if (!below_ || !lines_) {
+    const auto cells = static_cast<std::size_t>(table_.cells);
+    below_.reset(new (std::nothrow) int[cells + 2]());
+    line_.reset(new (std::nothrow) double[cells + 1]);
+    lines_.reset(new (std::nothrow) double[static_cast<std::size_t>(m)]);
+    if (!below_ || !line_ || !lines_) {
       below_.reset();
       return;
     }
     for (int t = 0; t < m; ++t) lines_[t] = axis.shifted(t);
-    for (int t = m; t < m + kCellCompares; ++t) {
-      lines_[t] = std::numeric_limits<double>::infinity();
-    }
+    for (std::size_t c = 0; c <= cells; ++c) line_[c] = std::numeric_limits<double>::infinity();
     table_.below = below_.get();
+    table_.line = line_.get();
     table_.lines = lines_.get();
-    for (int t = 1; t < m; ++t) ++below_[table_cell(table_, lines_[t]) + 1];
-    for (int c = 1; c < cells + 2; ++c) below_[c] += below_[c - 1];
-    for (int c = 0; c <= cells; ++c) {
-      if (below_[c + 1] - (below_[c] & kCellCount) > kCellCompares) below_[c] |= kCellCrowded;
+    for (int t = 1; t < m; ++t) {
+      const int c = table_cell(table_, lines_[t]);
+      ++below_[c + 1];
+      line_[c] = lines_[t];
+    }
+    for (std::size_t c = 1; c < cells + 2; ++c) below_[c] += below_[c - 1];
+    for (std::size_t c = 0; c <= cells; ++c) {
+      if (below_[c + 1] - (below_[c] & kCellCount) > 1) below_[c] |= kCellCrowded;
     }
   }
 
@@ -185,11 +189,12 @@ class BinTable {
   int bin_of(double x) const { return usable() ? table_bin(table_, x) : axis_.bin_of(x); }
 
  private:
-  static constexpr std::int64_t kMostCells = 1 << 16;
+  static constexpr std::int64_t kMostCells = 1 << 14;
 
   const BinAxis& axis_;
   CellTable table_{};
   std::unique_ptr<int[]> below_;
+  std::unique_ptr<double[]> line_;
   std::unique_ptr<double[]> lines_;
 };
 

@@ -10,19 +10,20 @@
 namespace tarpo::empirical {
 
 // The cell of x is floor((x - s(0)) * scale), clamped to 0 .. cells (NaN:
-// cells), which never decreases as x grows.  below[c] (c = 0 .. cells + 1)
+// cells), which never decreases as x grows.  For c = 0 .. cells, below[c]
 // counts the breaks s(1) .. s(m - 1) in the cells below c, its sign bit set
-// when cell c holds more than kCellCompares breaks; lines[t] = s(t) for
-// t = 0 .. m - 1 and +inf for t = m .. m - 1 + kCellCompares.
+// when cell c holds more than one of them, and line[c] is the break of cell c
+// when it holds one, +inf when none.  below[cells + 1] = m - 1 ends the last
+// cell, and lines[t] = s(t) (t = 0 .. m - 1) serves the crowded cells.
 struct CellTable {
   const int* below;
+  const double* line;
   const double* lines;
   double first;  // s(0)
   double scale;
   int cells;
 };
 
-constexpr int kCellCompares = 2;
 constexpr int kCellCount = 0x7fffffff;
 constexpr int kCellCrowded = ~kCellCount;
 
@@ -48,18 +49,14 @@ inline int table_bisect(const CellTable& t, int bin, int count, double x) {
 
 // A break in a cell below x's lies below x, one in a cell above lies above:
 // only the breaks of x's own cell are compared, the bisection's comparisons,
-// so the bin is the sweep's.  The fixed comparisons past the cell's breaks
-// meet breaks of higher cells or +inf and count nothing.  -1: no bin.
+// so the bin is the sweep's.  A cell without a break compares x with +inf,
+// which counts nothing.  -1: no bin.
 inline int table_bin(const CellTable& t, double x) {
   const int c = table_cell(t, x);
   const int entry = t.below[c];
   const int below = entry & kCellCount;
-  int bin = below;
-  if (entry & kCellCrowded) {
-    bin = table_bisect(t, below, (t.below[c + 1] & kCellCount) - below, x);
-  } else {
-    for (int k = 1; k <= kCellCompares; ++k) bin += t.lines[below + k] < x ? 1 : 0;
-  }
+  int bin = below + (t.line[c] < x ? 1 : 0);
+  if (entry & kCellCrowded) bin = table_bisect(t, below, (t.below[c + 1] & kCellCount) - below, x);
   return x > t.first ? bin : -1;
 }
 

@@ -18,28 +18,24 @@
 namespace tarpo::empirical {
 namespace {
 
-static_assert(kCellCompares == 2, "the two gathers below are the fixed comparisons");
-
 // The bins of eight values in 64-bit lanes and the lanes that have one, by
 // the steps of table_bin: the same cell (minimum and maximum order their
-// operands as its clamps do, NaN included), the same entry, the same fixed
-// comparisons.  False, with nothing computed, when a value's cell is crowded.
-[[gnu::always_inline]] inline bool bins_of_eight(const CellTable& t, __m512d x, __m512i* bins,
-                                                 __mmask8* has_bin) {
+// operands as its clamps do, NaN included), the same entry and line.  The
+// lanes whose cell is crowded are marked in `crowded`; their bins are not
+// computed.
+[[gnu::always_inline]] inline __m512i bins_of_eight(const CellTable& t, __m512d x,
+                                                    __mmask8* has_bin, int* crowded) {
   __m512d c = _mm512_mul_pd(_mm512_sub_pd(x, _mm512_set1_pd(t.first)), _mm512_set1_pd(t.scale));
   c = _mm512_min_pd(c, _mm512_set1_pd(t.cells));
   c = _mm512_max_pd(c, _mm512_setzero_pd());
-  const __m256i entry = _mm256_i32gather_epi32(t.below, _mm512_cvttpd_epi32(c), 4);
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(entry)) != 0) return false;
-  const __m512d next = _mm512_i32gather_pd(entry, t.lines + 1, 8);
-  const __m512d after = _mm512_i32gather_pd(entry, t.lines + 2, 8);
-  const __m512i one = _mm512_set1_epi64(1);
-  __m512i bin = _mm512_cvtepi32_epi64(entry);
-  bin = _mm512_mask_add_epi64(bin, _mm512_cmp_pd_mask(next, x, _CMP_LT_OQ), bin, one);
-  bin = _mm512_mask_add_epi64(bin, _mm512_cmp_pd_mask(after, x, _CMP_LT_OQ), bin, one);
-  *bins = bin;
+  const __m256i cell = _mm512_cvttpd_epi32(c);
+  const __m256i entry = _mm256_i32gather_epi32(t.below, cell, 4);
+  const __m512d line = _mm512_i32gather_pd(cell, t.line, 8);
+  *crowded = _mm256_movemask_ps(_mm256_castsi256_ps(entry));
   *has_bin = _mm512_cmp_pd_mask(x, _mm512_set1_pd(t.first), _CMP_GT_OQ);
-  return true;
+  const __m512i bin = _mm512_cvtepi32_epi64(entry);
+  return _mm512_mask_add_epi64(bin, _mm512_cmp_pd_mask(line, x, _CMP_LT_OQ), bin,
+                               _mm512_set1_epi64(1));
 }
 
 }  // namespace
@@ -58,19 +54,18 @@ void cells_of_points(const CellTable& x_shared, const CellTable& y_shared, const
     if (pending) {
       for (int p = 0; p < 8; ++p) __builtin_prefetch(hist + pending[k + p], 1);
     }
-    __m512i a;
-    __m512i b;
     __mmask8 has_a;
     __mmask8 has_b;
-    if (bins_of_eight(x_table, _mm512_loadu_pd(x + k), &a, &has_a) &&
-        bins_of_eight(y_table, _mm512_loadu_pd(y + k), &b, &has_b)) {
-      // b < 2^31 and m < 2^31: the signed 32 x 32-bit product is exact.
-      const __m512i flat = _mm512_add_epi64(a, _mm512_mul_epi32(b, rows));
-      _mm512_storeu_si512(cell + k, _mm512_mask_blend_epi64(has_a & has_b, nowhere, flat));
-    } else {
-      for (int p = k; p < k + 8; ++p) {
-        cell[p] = flat_cell(table_bin(x_table, x[p]), table_bin(y_table, y[p]), m, none);
-      }
+    int crowded_a;
+    int crowded_b;
+    const __m512i a = bins_of_eight(x_table, _mm512_loadu_pd(x + k), &has_a, &crowded_a);
+    const __m512i b = bins_of_eight(y_table, _mm512_loadu_pd(y + k), &has_b, &crowded_b);
+    // b < 2^31 and m < 2^31: the signed 32 x 32-bit product is exact.
+    const __m512i flat = _mm512_add_epi64(a, _mm512_mul_epi32(b, rows));
+    _mm512_storeu_si512(cell + k, _mm512_mask_blend_epi64(has_a & has_b, nowhere, flat));
+    for (int lanes = crowded_a | crowded_b; lanes != 0; lanes &= lanes - 1) {
+      const int p = k + __builtin_ctz(static_cast<unsigned>(lanes));
+      cell[p] = flat_cell(table_bin(x_table, x[p]), table_bin(y_table, y[p]), m, none);
     }
   }
   for (; k < count; ++k) {
