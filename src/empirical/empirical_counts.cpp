@@ -6,6 +6,8 @@
 
 #include "common/boundary.h"
 #include "common/console.h"
+#include "common/cpu_features.h"
+#include "empirical/step_walk.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
@@ -38,6 +40,11 @@ using PairMask = std::int64_t __attribute__((vector_size(16)));
 bool ascending(const double* a, Index begin, Index end) {
   std::int64_t ok = begin > 0 || a[0] == a[0] ? -1 : 0;
   Index k = std::max<Index>(begin, 1);
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    return ok != 0 && avx512::pairs_ascend(a, k, end);
+  }
+#endif
   PairMask lanes_ok = PairMask{} - 1;
   for (; k + 2 <= end; k += 2) {
     Pair lower;
@@ -131,6 +138,12 @@ void step_together(const double* values, const double* sample, Walk (&w)[kWalks]
 // sample elements it passes.
 void place_range(const double* values, Index begin, Index end, const double* sample, Index j,
                  Index hi, int* step_index) {
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::place_sorted(values, begin, end, sample, j, hi, step_index);
+    return;
+  }
+#endif
   const Index length = end - begin;
   if (length <= 0) return;
   constexpr Index kShortest = 64;  // shorter parts are not worth their searches
