@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/boundary.h"
 #include "common/console.h"
 #include "common/cpu_features.h"
@@ -239,8 +243,11 @@ Quad broadcast_last(Quad x) { return __builtin_shufflevector(x, x, 3, 3, 3, 3); 
 // term by term.  Eight counts a step: the prefix within each quad, the first
 // quad's total into the second, and only the running total carried from step
 // to step, so the carried chain is one addition per eight counts.
-template <bool kFirstRow>
-void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
+// With kStream, each quad also goes to stream_to (16-byte aligned, n a
+// multiple of 4) by a streaming store.
+template <bool kFirstRow, bool kStream = false>
+void cumulate_row(std::size_t n, const int* cells, const int* above, int* row,
+                  int* stream_to = nullptr) {
   Quad carry{};
   std::size_t c = 0;
   for (; c + 8 <= n; c += 8) {
@@ -255,7 +262,16 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
     }
     store_quad(row + c, out_low);
     store_quad(row + c + 4, out_high);
+#if defined(__SSE2__)
+    if (kStream) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c),
+                       reinterpret_cast<__m128i>(out_low));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c + 4),
+                       reinterpret_cast<__m128i>(out_high));
+    }
+#endif
   }
+  const std::size_t tail = c;
   std::uint32_t sum = carry[0];
   for (; c < n; ++c) {
     sum += static_cast<std::uint32_t>(cells[c]);
@@ -263,11 +279,49 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
     if (!kFirstRow) out += static_cast<std::uint32_t>(above[c]);
     std::memcpy(row + c, &out, sizeof out);
   }
+#if defined(__SSE2__)
+  if (kStream) {
+    for (c = tail; c < n; c += 4) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
+    }
+  }
+#endif
 }
+
+// Tables past the caches: each row is summed into a copy of the row above
+// kept on the stack, and stored from there past the caches (streaming
+// stores), so that the output is written once and never read for ownership
+// first, and the row above is read from the first-level cache.  Rows of up to
+// kStackRow counts, 16-byte aligned (the streaming stores need it).
+constexpr std::size_t kStackRow = 8192;    // 32 KB of stack
+constexpr std::size_t kStreamFrom = 1024;  // 4 MB tables and more
+
+#if defined(__SSE2__)
+bool streams(std::size_t n, const int* cum) {
+  return n >= kStreamFrom && n <= kStackRow && n % 4 == 0 &&
+         reinterpret_cast<std::uintptr_t>(cum) % 16 == 0;
+}
+
+void cumulate_streaming(std::size_t n, const int* cells, int* cum) {
+  alignas(64) int row[kStackRow];
+  cumulate_row<true, true>(n, cells, nullptr, row, cum);
+  for (std::size_t r = 1; r < n; ++r) {
+    cumulate_row<false, true>(n, cells + r * n, row, row, cum + r * n);
+  }
+  _mm_sfence();
+}
+#endif
 
 void cumulate_counts(int n, const int* cells, int* cum) {
   if (n <= 0) return;
   const auto size = static_cast<std::size_t>(n);
+#if defined(__SSE2__)
+  if (streams(size, cum)) {
+    cumulate_streaming(size, cells, cum);
+    return;
+  }
+#endif
   cumulate_row<true>(size, cells, nullptr, cum);
   for (std::size_t r = 1; r < size; ++r) {
     cumulate_row<false>(size, cells + r * size, cum + (r - 1) * size, cum + r * size);
