@@ -228,6 +228,15 @@ Quad load_quad(const int* p) {
 
 void store_quad(int* p, Quad q) { std::memcpy(p, &q, sizeof q); }
 
+#if defined(__SSE2__)
+// Past the caches; p 16-byte aligned.
+void stream_quad(int* p, Quad q) {
+  __m128i bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(p), bits);
+}
+#endif
+
 // Prefix sums within the lanes: lane k becomes lanes 0..k added.
 Quad lane_prefix(Quad x) {
   const Quad zero{};
@@ -264,10 +273,8 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row,
     store_quad(row + c + 4, out_high);
 #if defined(__SSE2__)
     if (kStream) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c),
-                       reinterpret_cast<__m128i>(out_low));
-      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c + 4),
-                       reinterpret_cast<__m128i>(out_high));
+      stream_quad(stream_to + c, out_low);
+      stream_quad(stream_to + c + 4, out_high);
     }
 #endif
   }
@@ -281,10 +288,7 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row,
   }
 #if defined(__SSE2__)
   if (kStream) {
-    for (c = tail; c < n; c += 4) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
-    }
+    for (c = tail; c < n; c += 4) stream_quad(stream_to + c, load_quad(row + c));
   }
 #endif
 }
