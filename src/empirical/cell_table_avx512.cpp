@@ -29,8 +29,18 @@ namespace {
   c = _mm512_min_pd(c, _mm512_set1_pd(t.cells));
   c = _mm512_max_pd(c, _mm512_setzero_pd());
   const __m256i cell = _mm512_cvttpd_epi32(c);
-  const __m256i entry = _mm256_i32gather_epi32(t.below, cell, 4);
-  const __m512d line = _mm512_i32gather_pd(cell, t.line, 8);
+  // The entries and lines by scalar loads: on the processors measured
+  // (Zen 4) two gathers cost more than sixteen loads.
+  alignas(32) int at[8];
+  alignas(32) int entries[8];
+  alignas(64) double lines[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
+  for (int p = 0; p < 8; ++p) {
+    entries[p] = t.below[at[p]];
+    lines[p] = t.line[at[p]];
+  }
+  const __m256i entry = _mm256_load_si256(reinterpret_cast<const __m256i*>(entries));
+  const __m512d line = _mm512_load_pd(lines);
   *crowded = _mm256_movemask_ps(_mm256_castsi256_ps(entry));
   *has_bin = _mm512_cmp_pd_mask(x, _mm512_set1_pd(t.first), _CMP_GT_OQ);
   const __m512i bin = _mm512_cvtepi32_epi64(entry);
