@@ -11,7 +11,7 @@
 #include "common/boundary.h"
 #include "common/console.h"
 #include "common/cpu_features.h"
-#include "empirical/step_walk.h"
+#include "empirical/empirical_counts_avx512.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
@@ -309,6 +309,16 @@ bool streams(std::size_t n, const int* cum) {
 
 void cumulate_streaming(std::size_t n, const int* cells, int* cum) {
   alignas(64) int row[kStackRow];
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::cumulate_row(n, cells, nullptr, row, cum);
+    for (std::size_t r = 1; r < n; ++r) {
+      avx512::cumulate_row(n, cells + r * n, row, row, cum + r * n);
+    }
+    _mm_sfence();
+    return;
+  }
+#endif
   cumulate_row<true, true>(n, cells, nullptr, row, cum);
   for (std::size_t r = 1; r < n; ++r) {
     cumulate_row<false, true>(n, cells + r * n, row, row, cum + r * n);
@@ -323,6 +333,15 @@ void cumulate_counts(int n, const int* cells, int* cum) {
 #if defined(__SSE2__)
   if (streams(size, cum)) {
     cumulate_streaming(size, cells, cum);
+    return;
+  }
+#endif
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::cumulate_row(size, cells, nullptr, cum, nullptr);
+    for (std::size_t r = 1; r < size; ++r) {
+      avx512::cumulate_row(size, cells + r * size, cum + (r - 1) * size, cum + r * size, nullptr);
+    }
     return;
   }
 #endif

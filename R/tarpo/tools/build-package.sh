@@ -26,7 +26,7 @@ done
 # units and the vector-math entry points of the unit tests are left out.
 # Everything else is listed in Makevars.
 replaced='src/common/console_streams.cpp src/common/library_main.cpp
-  src/empirical/cell_table_avx512.cpp src/empirical/step_walk_avx512.cpp
+  src/empirical/cell_table_avx512.cpp src/empirical/empirical_counts_avx512.cpp
   src/regression/sweep_avx2.cpp src/regression/sweep_avx512.cpp
   src/regression/scaled_sweep_avx2.cpp src/regression/scaled_sweep_avx512.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'

@@ -11,7 +11,7 @@
 
 #include "common/cpu_features.h"
 #include "common/whole_part.h"
-#include "empirical/step_walk.h"
+#include "empirical/empirical_counts_avx512.h"
 #include "tarpo.h"
 
 namespace {

@@ -1,8 +1,8 @@
-// The placing of sorted values against a sorted sample, for processors with
-// AVX-512F (empirical/step_walk_avx512.cpp; empirical_counts.cpp holds the
-// walk every processor runs and the checks that lead to either).
-#ifndef TARPO_EMPIRICAL_STEP_WALK_H
-#define TARPO_EMPIRICAL_STEP_WALK_H
+// The step walks and count rows for processors with AVX-512F
+// (empirical/empirical_counts_avx512.cpp; empirical_counts.cpp holds what
+// every processor runs and the checks that lead to either).
+#ifndef TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H
+#define TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H
 
 #include <cstddef>
 
@@ -19,6 +19,12 @@ void place_sorted(const double* values, std::ptrdiff_t begin, std::ptrdiff_t end
 // descent and no NaN.
 bool pairs_ascend(const double* a, std::ptrdiff_t from, std::ptrdiff_t end);
 
+// One row of cumulative counts: row[c] = above[c] + cells[0] + ... + cells[c]
+// modulo 2^32 (above null: the first row), and the same counts to stream_to
+// by streaming stores unless it is null (then 16-byte aligned, n a multiple
+// of 4).  above may be row itself.
+void cumulate_row(std::size_t n, const int* cells, const int* above, int* row, int* stream_to);
+
 }  // namespace tarpo::empirical::avx512
 
-#endif  // TARPO_EMPIRICAL_STEP_WALK_H
+#endif  // TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H

@@ -1,5 +1,5 @@
-// Independent walks over blocks of the values, eight sample elements a look;
-// built with -mavx512f -mavx2 -mfma.
+// Independent walks over blocks of the values, eight sample elements a look,
+// and count rows sixteen a step; built with -mavx512f -mavx2 -mfma.
 #if defined(__x86_64__)
 #if !defined(__AVX512F__)
 #error "this unit must be built with -mavx512f -mavx2 -mfma"
@@ -11,9 +11,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include <immintrin.h>
+#include "empirical/empirical_counts_avx512.h"
 
-#include "empirical/step_walk.h"
+#include <immintrin.h>
 
 namespace tarpo::empirical {
 namespace {
@@ -66,6 +66,50 @@ bool pairs_ascend(const double* a, Index from, Index end) {
   bool all = ok == 0xff;
   for (; k < end; ++k) all &= a[k - 1] <= a[k];
   return all;
+}
+
+// Sixteen lanes: lane k becomes lanes 0..k added, by four shifted adds.
+[[gnu::always_inline]] inline __m512i lane_prefix(__m512i x) {
+  const __m512i zero = _mm512_setzero_si512();
+  x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 15));
+  x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 14));
+  x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 12));
+  return _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 8));
+}
+
+[[gnu::always_inline]] inline void stream_quarters(int* to, __m512i x) {
+  __m128i* out = reinterpret_cast<__m128i*>(to);
+  _mm_stream_si128(out, _mm512_castsi512_si128(x));
+  _mm_stream_si128(out + 1, _mm512_extracti32x4_epi32(x, 1));
+  _mm_stream_si128(out + 2, _mm512_extracti32x4_epi32(x, 2));
+  _mm_stream_si128(out + 3, _mm512_extracti32x4_epi32(x, 3));
+}
+
+// Lanes wrap modulo 2^32 as the 32-bit sums of the three-sweep recurrence
+// do; only the running total is carried from step to step.
+void cumulate_row(std::size_t n, const int* cells, const int* above, int* row, int* stream_to) {
+  const __m512i last = _mm512_set1_epi32(15);
+  __m512i carry = _mm512_setzero_si512();
+  std::size_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    __m512i out = _mm512_add_epi32(lane_prefix(_mm512_loadu_si512(cells + c)), carry);
+    carry = _mm512_permutexvar_epi32(last, out);
+    if (above) out = _mm512_add_epi32(out, _mm512_loadu_si512(above + c));
+    _mm512_storeu_si512(row + c, out);
+    if (stream_to) stream_quarters(stream_to + c, out);
+  }
+  if (c < n) {
+    const auto lanes = static_cast<__mmask16>((1u << (n - c)) - 1);
+    __m512i out = _mm512_add_epi32(lane_prefix(_mm512_maskz_loadu_epi32(lanes, cells + c)), carry);
+    if (above) out = _mm512_add_epi32(out, _mm512_maskz_loadu_epi32(lanes, above + c));
+    _mm512_mask_storeu_epi32(row + c, lanes, out);
+    if (stream_to) {
+      for (; c < n; c += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(stream_to + c),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
+      }
+    }
+  }
 }
 
 void place_sorted(const double* values, Index begin, Index end, const double* sample, Index j,
