@@ -362,6 +362,45 @@ TEST(Empirfunc, VectorOrderCheckFindsEveryBreak) {
   }
 }
 
+// The vector row on its own, for every length modulo sixteen: over a row
+// above held apart or in the output itself, streamed or not.
+TEST(Empircop, VectorRowsAddThePrefixToTheRowAbove) {
+  if (!runs_avx512()) return;
+  std::mt19937_64 random(53);
+  std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::vector<int> cells(n);
+    std::vector<int> above(n);
+    for (int& c : cells) c = any(random);
+    for (int& a : above) a = any(random);
+    std::vector<std::uint32_t> expected(n);
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      sum += static_cast<std::uint32_t>(cells[c]);
+      expected[c] = sum + static_cast<std::uint32_t>(above[c]);
+    }
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << (in_place ? ", in place" : ""));
+      std::vector<int> row = in_place ? above : std::vector<int>(n + 1, kUntouched);
+      alignas(16) int streamed[48];
+      std::fill(std::begin(streamed), std::end(streamed), kUntouched);
+      tarpo::empirical::avx512::cumulate_row(n, cells.data(), in_place ? row.data() : above.data(),
+                                             row.data(), n % 4 == 0 ? streamed : nullptr);
+      for (std::size_t c = 0; c < n; ++c) {
+        ASSERT_EQ(static_cast<std::uint32_t>(row[c]), expected[c]) << "at " << c;
+        if (n % 4 == 0) {
+          ASSERT_EQ(static_cast<std::uint32_t>(streamed[c]), expected[c]);
+        }
+      }
+      if (!in_place) {
+        EXPECT_EQ(row[n], kUntouched);
+      }
+      EXPECT_EQ(streamed[n], kUntouched);
+    }
+  }
+}
+
 // Tables large enough to be streamed past the caches, with a row length
 // that ends on a half block of eight, and an output a step off its
 // alignment (which is not streamed): all the three-sweep recurrence modulo
