@@ -27,39 +27,46 @@ double add_ones(double h, std::uint32_t k) {
   return h;
 }
 
-// Counts in 32-bit cells, kCopies of them, the points taking them in turn,
-// so that runs of points in one cell do not wait on each other's increments;
-// added into the host's histogram at the end with the rounding of repeated
-// additions of one.  Worth it when the counts fit the caches better than the
-// doubles (up to 2^14 cells: 256 KB with the copies) and the points outnumber
-// the cells; larger histograms take the increments directly.
+// Counts in 32-bit cells, added into the host's histogram at the end with
+// the rounding of repeated additions of one.  Worth it when the counts fit
+// the caches better than the doubles (up to 2^14 cells) and the points
+// outnumber the cells; larger histograms take the increments directly.  Up to
+// 2^11 cells there are four copies, the points taking them in turn, so that
+// runs of points in one cell do not wait on each other's increments, and the
+// copies still fit the first-level cache; above that one copy, as the copies
+// would push the counts out of it.
 class Counts {
  public:
-  static constexpr int kCopies = 4;
   static constexpr std::int64_t kMostCells = std::int64_t{1} << 14;
 
-  Counts(std::int64_t cells, int n) : cells_(cells) {
+  Counts(std::int64_t cells, int n)
+      : cells_(cells), shift_(cells <= kMostCopied ? 2 : 0), copy_mask_((1 << shift_) - 1) {
     if (cells > kMostCells || n < cells) return;
     // One cell more, past the last, takes the points that have no cell.
     counts_.reset(new (std::nothrow)
-                      std::uint32_t[static_cast<std::size_t>(cells + 1) * kCopies]());
+                      std::uint32_t[static_cast<std::size_t>(cells + 1) << shift_]());
   }
 
   bool usable() const { return static_cast<bool>(counts_); }
 
-  void add(int copy, std::int64_t cell) { ++counts_[cell * kCopies + copy]; }
+  // The k-th point of a block.
+  void add(int k, std::int64_t cell) { ++counts_[(cell << shift_) + (k & copy_mask_)]; }
 
   void add_into(double* hist) const {
     for (std::int64_t c = 0; c < cells_; ++c) {
-      const std::uint32_t* k = &counts_[c * kCopies];
+      const std::uint32_t* k = &counts_[c << shift_];
       std::uint32_t total = 0;
-      for (int copy = 0; copy < kCopies; ++copy) total += k[copy];
+      for (int copy = 0; copy <= copy_mask_; ++copy) total += k[copy];
       if (total != 0) hist[c] = add_ones(hist[c], total);
     }
   }
 
  private:
+  static constexpr std::int64_t kMostCopied = std::int64_t{1} << 11;
+
   std::int64_t cells_;
+  int shift_;
+  int copy_mask_;
   std::unique_ptr<std::uint32_t[]> counts_;
 };
 
@@ -84,7 +91,7 @@ void add_points(const double* x, const double* y, int n, int m, CellsOf cells_of
     for (int first = 0; first < n; first += kBlock) {
       const int count = n - first < kBlock ? n - first : kBlock;
       cells_of(x + first, y + first, count, cell[0], hist, nullptr);
-      for (int k = 0; k < count; ++k) counts.add(k % Counts::kCopies, cell[0][k]);
+      for (int k = 0; k < count; ++k) counts.add(k, cell[0][k]);
     }
     counts.add_into(hist);
     return;

@@ -293,8 +293,10 @@ namespace {
 // cells) and tied; with breaks far apart, the rest crowd into one cell.
 std::vector<std::vector<double>> table_break_sets(std::mt19937_64& random) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<std::vector<double>> sets = {
-      even_breaks(200, 0.005), {0, 1, 1, 1, 2, 3, 3}, {0, 1, 2, 3, 100, 1e6}};
+  std::vector<std::vector<double>> sets = {even_breaks(200, 0.005),
+                                           even_breaks(100, 0.01),
+                                           {0, 1, 1, 1, 2, 3, 3},
+                                           {0, 1, 2, 3, 100, 1e6}};
   for (const int m : {150, 1000}) {
     std::vector<double> breaks(m + 1);
     for (double& b : breaks) b = unit(random);
@@ -352,10 +354,11 @@ TEST(JointDensity, VectorCellsEqualTheScalarTables) {
   }
 }
 
-// Histograms too large for the 32-bit counts take the increments directly,
-// a block behind the bin searches: every block, the shorter last one
-// included, must land, on top of what the host's histogram held.
-TEST(JointDensity, LargeHistogramsEqualADirectCount) {
+// Histograms too large for the 32-bit counts, or with fewer points than
+// cells, take the increments directly, a block behind the bin searches:
+// every block, the shorter last one included, must land, on top of what the
+// host's histogram held.  The others are counted, in four copies or in one.
+TEST(JointDensity, HistogramsOfEverySizeEqualADirectCount) {
   std::mt19937_64 random(61);
   std::vector<std::vector<double>> sets = table_break_sets(random);
   std::vector<double> unsorted = even_breaks(130, 1.0);
@@ -363,8 +366,7 @@ TEST(JointDensity, LargeHistogramsEqualADirectCount) {
   sets.push_back(unsorted);
   for (const std::vector<double>& breaks : sets) {
     const int m = static_cast<int>(breaks.size()) - 1;
-    if (static_cast<std::int64_t>(m) * m <= (1 << 14)) continue;  // counted apart
-    for (const int n : {1, 3 * 256 + 17, 5000}) {
+    for (const int n : {1, 3 * 256 + 17, 5000, 30000}) {
       SCOPED_TRACE(testing::Message() << m << " bins, " << n << " points");
       std::vector<double> x = probe_points(breaks, 0.25, random);
       std::vector<double> y = probe_points(breaks, 0.0, random);
