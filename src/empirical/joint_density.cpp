@@ -33,8 +33,8 @@ double add_ones(double h, std::uint32_t k) {
 // outnumber the cells; larger histograms take the increments directly.  Up to
 // 2^11 cells there are four copies, the points taking them in turn, so that
 // runs of points in one cell do not wait on each other's increments, and the
-// copies still fit the first-level cache; above that one copy, as the copies
-// would push the counts out of it.
+// copies still fit the first-level cache; above that one copy, a quarter of
+// the footprint, which measured faster on random points than the copies.
 class Counts {
  public:
   static constexpr std::int64_t kMostCells = std::int64_t{1} << 14;
