@@ -21,9 +21,11 @@ namespace tarpo::empirical {
 // t = m), minus one.  s(m) never changes the answer, so it is never read.  Any
 // search that evaluates exactly these comparisons finds the same bin; the
 // faster ones need non-decreasing breaks, which the constructor checks once.
+// Sorted breaks usually go through the cell table below; bisection serves
+// those the table cannot (one bin, s(0) = s(m - 1), infinite ends).
 class BinAxis {
  public:
-  enum class Search { sweep, bisection, spacing_guess };
+  enum class Search { sweep, bisection };
 
   BinAxis(const double* breaks, double shift, int bins)
       : breaks_(breaks), shift_(shift), bins_(bins), search_(choose_search()) {}
@@ -33,38 +35,7 @@ class BinAxis {
   double shifted(int t) const { return breaks_[t] - shift_; }
 
   int bin_of(double x) const {
-    switch (search_) {
-      case Search::bisection:
-        return by_bisection(x);
-      case Search::spacing_guess:
-        return by_spacing_guess(x);
-      case Search::sweep:
-        break;
-    }
-    return by_sweep(x);
-  }
-
-  // The bins of kBlock values at once.  Bisection runs the searches in
-  // lockstep: their steps depend on m alone, so the independent chains of
-  // loads and comparisons overlap instead of waiting on each other.
-  static constexpr int kBlock = 8;
-  void bins_of_block(const double* x, int* bins) const {
-    if (search_ != Search::bisection) {
-      for (int k = 0; k < kBlock; ++k) bins[k] = bin_of(x[k]);
-      return;
-    }
-    int base[kBlock];
-    for (int k = 0; k < kBlock; ++k) base[k] = 1;
-    for (int count = bins_ - 1; count > 1; count -= count / 2) {
-      const int half = count / 2;
-      for (int k = 0; k < kBlock; ++k) {
-        base[k] = shifted(base[k] + half - 1) < x[k] ? base[k] + half : base[k];
-      }
-    }
-    for (int k = 0; k < kBlock; ++k) {
-      const int last_step = bins_ > 1 && shifted(base[k]) < x[k] ? 1 : 0;
-      bins[k] = has_bin(x[k]) ? base[k] - 1 + last_step : -1;
-    }
+    return search_ == Search::bisection ? by_bisection(x) : by_sweep(x);
   }
 
   // Any breaks: the tests t = 1, 2, ... in turn.
@@ -91,21 +62,6 @@ class BinAxis {
     return base - 1 + (shifted(base) < x ? 1 : 0);
   }
 
-  // Nearly even, non-decreasing shifted breaks: guess from the mean spacing,
-  // then walk to where the exact tests change.
-  int by_spacing_guess(double x) const {
-    if (!has_bin(x)) return -1;
-    const double guess = (x - first_) * inverse_step_;
-    int t = guess < bins_ ? static_cast<int>(guess) + 1 : bins_;
-    if (at_or_below(t, x)) {
-      while (t > 1 && at_or_below(t - 1, x)) --t;
-    } else {
-      do ++t;
-      while (!at_or_below(t, x));
-    }
-    return t - 1;
-  }
-
  private:
   bool has_bin(double x) const { return bins_ > 0 && x > first_; }
   bool at_or_below(int t, double x) const { return t >= bins_ || x <= shifted(t); }
@@ -116,18 +72,8 @@ class BinAxis {
     for (int t = 1; t < bins_; ++t) {
       if (!(shifted(t - 1) <= shifted(t))) return Search::sweep;  // NaN counts as unsorted
     }
-    if (bins_ < kGuessFrom) return Search::bisection;
-    const double step = (shifted(bins_ - 1) - first_) / (bins_ - 1);
-    if (!(step > 0) || !std::isfinite(step)) return Search::bisection;
-    // Within a quarter step of the even lines the guess is at most two bins off.
-    for (int t = 1; t < bins_ - 1; ++t) {
-      if (!(std::fabs(shifted(t) - (first_ + t * step)) <= 0.25 * step)) return Search::bisection;
-    }
-    inverse_step_ = 1.0 / step;
-    return Search::spacing_guess;
+    return Search::bisection;
   }
-
-  static constexpr int kGuessFrom = 4;
 
   const double* breaks_;
   double shift_;
@@ -135,7 +81,6 @@ class BinAxis {
   // Set by choose_search(), which the constructor runs after these members
   // have their initial values.
   double first_ = 0;
-  double inverse_step_ = 0;
   Search search_;
 };
 

@@ -67,16 +67,16 @@ struct BreakCase {
 
 std::vector<BreakCase> break_cases() {
   return {
-      {"even, shifted", even_breaks(10, 1.0), 0.5, Search::spacing_guess},
-      {"even, fine steps", even_breaks(1000, 0.001), 0.0, Search::spacing_guess},
-      {"even, negative", {-3, -2, -1, 0, 1, 2}, -0.25, Search::spacing_guess},
+      {"even, shifted", even_breaks(10, 1.0), 0.5, Search::bisection},
+      {"even, fine steps", even_breaks(1000, 0.001), 0.0, Search::bisection},
+      {"even, negative", {-3, -2, -1, 0, 1, 2}, -0.25, Search::bisection},
       {"sorted, uneven", {0, 0.1, 0.5, 0.6, 2, 7, 7.5}, 0.0, Search::bisection},
       {"sorted, ties", {0, 1, 1, 1, 2, 3, 3}, 0.0, Search::bisection},
       {"all tied", {2, 2, 2, 2, 2}, 1.0, Search::bisection},
       {"one bin", {0, 1}, 0.0, Search::bisection},
       {"two bins", {0, 1, 2}, 0.5, Search::bisection},
       {"three even bins", {0, 1, 2, 3}, 0.0, Search::bisection},
-      {"last break out of order", {0, 1, 2, 3, -5}, 0.0, Search::spacing_guess},
+      {"last break out of order", {0, 1, 2, 3, -5}, 0.0, Search::bisection},
       {"infinite first break", {-kInf, 0, 1, 2, 3}, 0.0, Search::bisection},
       {"infinite last lines", {0, 1, 2, kInf, kInf}, 0.0, Search::bisection},
       {"unsorted", {3, 1, 2, 0, 5}, 0.0, Search::sweep},
@@ -95,22 +95,16 @@ TEST(BinSearch, EveryPathGivesThePlainSweepsBin) {
     const BinAxis axis(c.breaks.data(), c.shift, m);
     EXPECT_EQ(axis.search(), c.expected);
     const bool sorted = c.expected != Search::sweep;
-    std::vector<double> points = probe_points(c.breaks, c.shift, random);
-    points.resize(points.size() / BinAxis::kBlock * BinAxis::kBlock);
-    for (std::size_t first = 0; first < points.size(); first += BinAxis::kBlock) {
-      int block[BinAxis::kBlock];
-      axis.bins_of_block(&points[first], block);
-      for (int k = 0; k < BinAxis::kBlock; ++k) {
-        const double x = points[first + k];
-        SCOPED_TRACE(x);
-        const int expected = plain_sweep(c.breaks, c.shift, m, x);
-        ASSERT_EQ(block[k], expected);
-        ASSERT_EQ(axis.bin_of(x), expected);
-        ASSERT_EQ(axis.by_sweep(x), expected);
-        if (sorted) {
-          ASSERT_EQ(axis.by_bisection(x), expected);
-          ASSERT_EQ(axis.by_spacing_guess(x), expected);
-        }
+    const tarpo::empirical::BinTable table(axis);
+    const std::vector<double> points = probe_points(c.breaks, c.shift, random);
+    for (const double x : points) {
+      SCOPED_TRACE(x);
+      const int expected = plain_sweep(c.breaks, c.shift, m, x);
+      ASSERT_EQ(table.bin_of(x), expected);
+      ASSERT_EQ(axis.bin_of(x), expected);
+      ASSERT_EQ(axis.by_sweep(x), expected);
+      if (sorted) {
+        ASSERT_EQ(axis.by_bisection(x), expected);
       }
     }
   }
