@@ -50,8 +50,9 @@ Index first_above(const double* a, Index lo, Index hi, double v) {
 }
 
 // Walks advance in lockstep, so that their chains of loads and comparisons
-// overlap instead of waiting on each other.
-constexpr int kWalks = 8;
+// overlap instead of waiting on each other.  Four measured faster than two,
+// eight or twelve on 10^7 values (more walks, more streams through memory).
+constexpr int kWalks = 4;
 constexpr Index kShortest = 64;  // shorter blocks are not worth their searches
 
 }  // namespace
