@@ -183,7 +183,7 @@ void place_steps(const double* values, int n_values_in, const double* sample, in
   if (n_values_in <= 0 || n_sample_in <= 0) return;
   const Index n_values = n_values_in;
   const Index n_sample = n_sample_in;
-  constexpr Index kChunk = 2048;
+  constexpr Index kChunk = 8192;
   constexpr Index kSampleBlock = 256;
   Index i = 0;        // values[0, i) are placed
   Index j = 0;        // the step of values[i - 1], or 0: where the walk stands

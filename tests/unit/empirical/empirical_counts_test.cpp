@@ -245,8 +245,9 @@ TEST(Empirfunc, BlockWalksEqualThePlainWalk) {
   }
   cases.push_back({"much denser sample", sorted(2000, 0, 1), sorted(200000, 0, 1)});
   // Breaks of the sorted order at and beside the chunk edges, and deep in.
-  for (const std::size_t at : {std::size_t{1}, std::size_t{2047}, std::size_t{2048},
-                               std::size_t{5000}, std::size_t{19999}}) {
+  for (const std::size_t at :
+       {std::size_t{1}, std::size_t{2047}, std::size_t{2048}, std::size_t{5000}, std::size_t{8191},
+        std::size_t{8192}, std::size_t{19999}}) {
     Case nan_value{"NaN value", sorted(20000, 0, 1), sorted(20000, 0, 1)};
     nan_value.values[at] = kNaN;
     Case nan_sample{"NaN sample element", sorted(20000, 0, 1), sorted(20000, 0, 1)};
