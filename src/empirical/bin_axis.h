@@ -134,7 +134,7 @@ class BinTable {
   int bin_of(double x) const { return usable() ? table_bin(table_, x) : axis_.bin_of(x); }
 
  private:
-  static constexpr std::int64_t kMostCells = 1 << 14;
+  static constexpr std::int64_t kMostCells = 1 << 16;
 
   const BinAxis& axis_;
   CellTable table_{};
