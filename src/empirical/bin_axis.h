@@ -3,9 +3,13 @@
 #define TARPO_EMPIRICAL_BIN_AXIS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
+
+#include "empirical/cell_table.h"
 
 namespace tarpo::empirical {
 
@@ -17,9 +21,11 @@ namespace tarpo::empirical {
 // t = m), minus one.  s(m) never changes the answer, so it is never read.  Any
 // search that evaluates exactly these comparisons finds the same bin; the
 // faster ones need non-decreasing breaks, which the constructor checks once.
+// Sorted breaks usually go through the cell table below; bisection serves
+// those the table cannot (one bin, s(0) = s(m - 1), infinite ends).
 class BinAxis {
  public:
-  enum class Search { sweep, bisection, spacing_guess };
+  enum class Search { sweep, bisection };
 
   BinAxis(const double* breaks, double shift, int bins)
       : breaks_(breaks), shift_(shift), bins_(bins), search_(choose_search()) {}
@@ -29,38 +35,7 @@ class BinAxis {
   double shifted(int t) const { return breaks_[t] - shift_; }
 
   int bin_of(double x) const {
-    switch (search_) {
-      case Search::bisection:
-        return by_bisection(x);
-      case Search::spacing_guess:
-        return by_spacing_guess(x);
-      case Search::sweep:
-        break;
-    }
-    return by_sweep(x);
-  }
-
-  // The bins of kBlock values at once.  Bisection runs the searches in
-  // lockstep: their steps depend on m alone, so the independent chains of
-  // loads and comparisons overlap instead of waiting on each other.
-  static constexpr int kBlock = 8;
-  void bins_of_block(const double* x, int* bins) const {
-    if (search_ != Search::bisection) {
-      for (int k = 0; k < kBlock; ++k) bins[k] = bin_of(x[k]);
-      return;
-    }
-    int base[kBlock];
-    for (int k = 0; k < kBlock; ++k) base[k] = 1;
-    for (int count = bins_ - 1; count > 1; count -= count / 2) {
-      const int half = count / 2;
-      for (int k = 0; k < kBlock; ++k) {
-        base[k] = shifted(base[k] + half - 1) < x[k] ? base[k] + half : base[k];
-      }
-    }
-    for (int k = 0; k < kBlock; ++k) {
-      const int last_step = bins_ > 1 && shifted(base[k]) < x[k] ? 1 : 0;
-      bins[k] = has_bin(x[k]) ? base[k] - 1 + last_step : -1;
-    }
+    return search_ == Search::bisection ? by_bisection(x) : by_sweep(x);
   }
 
   // Any breaks: the tests t = 1, 2, ... in turn.
@@ -87,21 +62,6 @@ class BinAxis {
     return base - 1 + (shifted(base) < x ? 1 : 0);
   }
 
-  // Nearly even, non-decreasing shifted breaks: guess from the mean spacing,
-  // then walk to where the exact tests change.
-  int by_spacing_guess(double x) const {
-    if (!has_bin(x)) return -1;
-    const double guess = (x - first_) * inverse_step_;
-    int t = guess < bins_ ? static_cast<int>(guess) + 1 : bins_;
-    if (at_or_below(t, x)) {
-      while (t > 1 && at_or_below(t - 1, x)) --t;
-    } else {
-      do ++t;
-      while (!at_or_below(t, x));
-    }
-    return t - 1;
-  }
-
  private:
   bool has_bin(double x) const { return bins_ > 0 && x > first_; }
   bool at_or_below(int t, double x) const { return t >= bins_ || x <= shifted(t); }
@@ -112,18 +72,8 @@ class BinAxis {
     for (int t = 1; t < bins_; ++t) {
       if (!(shifted(t - 1) <= shifted(t))) return Search::sweep;  // NaN counts as unsorted
     }
-    if (bins_ < kGuessFrom) return Search::bisection;
-    const double step = (shifted(bins_ - 1) - first_) / (bins_ - 1);
-    if (!(step > 0) || !std::isfinite(step)) return Search::bisection;
-    // Within a quarter step of the even lines the guess is at most two bins off.
-    for (int t = 1; t < bins_ - 1; ++t) {
-      if (!(std::fabs(shifted(t) - (first_ + t * step)) <= 0.25 * step)) return Search::bisection;
-    }
-    inverse_step_ = 1.0 / step;
-    return Search::spacing_guess;
+    return Search::bisection;
   }
-
-  static constexpr int kGuessFrom = 4;
 
   const double* breaks_;
   double shift_;
@@ -131,80 +81,66 @@ class BinAxis {
   // Set by choose_search(), which the constructor runs after these members
   // have their initial values.
   double first_ = 0;
-  double inverse_step_ = 0;
   Search search_;
 };
 
-// Bins over sorted breaks from a table of cells: the cell of x is
-// floor((x - s(0)) * scale), capped at kCells, which never decreases as x
-// grows.  So a break whose cell is below x's cell lies below x, one whose
-// cell is above lies above, and only the breaks sharing x's cell need a
-// comparison: the table holds, per cell, how many breaks s(1) .. s(m - 1) lie
-// in the cells below it.  The comparisons made are the bisection's, so the
-// bin is the sweep's.  With about four cells per break, a cell holds at most
-// one break nearly always; that step is a conditional move, and more breaks
-// in one cell are bisected.
+// Bins over sorted breaks from a table of cells (empirical/cell_table.h).
+// With about sixteen cells per break a cell holds at most one break nearly
+// always (even breaks: always), so that the common path is two independent
+// loads and one comparison, with no branch on the data; cells holding more
+// are bisected.
 class BinTable {
  public:
-  // Usable when the axis is bisected, with finite, distinct s(0) and
+  // Usable when the breaks are sorted, with finite, distinct s(0) and
   // s(m - 1), and the table could be allocated; otherwise the axis's own
-  // search is used (the spacing guess of even breaks is as fast).
+  // search is used.
   explicit BinTable(const BinAxis& axis) : axis_(axis) {
     const int m = axis.bins();
-    if (axis.search() != BinAxis::Search::bisection || m < 2) return;
-    first_ = axis.shifted(0);
-    const double span = axis.shifted(m - 1) - first_;
+    if (axis.search() == BinAxis::Search::sweep || m < 2) return;
+    table_.first = axis.shifted(0);
+    const double span = axis.shifted(m - 1) - table_.first;
     if (!(span > 0) || !std::isfinite(span)) return;
-    const std::int64_t wanted = 4 * static_cast<std::int64_t>(m);
-    cells_ = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
-    scale_ = cells_ / span;
-    if (!std::isfinite(scale_)) return;
-    // below_[c] for c = 0 .. cells_ + 1, so that a cell's next entry exists.
-    below_.reset(new (std::nothrow) int[static_cast<std::size_t>(cells_) + 2]());
-    if (!below_) return;
-    for (int t = 1; t < m; ++t) ++below_[cell_of(axis.shifted(t)) + 1];
-    for (int c = 1; c < cells_ + 2; ++c) below_[c] += below_[c - 1];
+    const std::int64_t wanted = 16 * static_cast<std::int64_t>(m);
+    table_.cells = static_cast<int>(wanted < kMostCells ? wanted : kMostCells);
+    table_.scale = table_.cells / span;
+    if (!std::isfinite(table_.scale)) return;
+    const auto cells = static_cast<std::size_t>(table_.cells);
+    below_.reset(new (std::nothrow) int[cells + 2]());
+    line_.reset(new (std::nothrow) double[cells + 1]);
+    lines_.reset(new (std::nothrow) double[static_cast<std::size_t>(m)]);
+    if (!below_ || !line_ || !lines_) {
+      below_.reset();
+      return;
+    }
+    for (int t = 0; t < m; ++t) lines_[t] = axis.shifted(t);
+    for (std::size_t c = 0; c <= cells; ++c) line_[c] = std::numeric_limits<double>::infinity();
+    table_.below = below_.get();
+    table_.line = line_.get();
+    table_.lines = lines_.get();
+    for (int t = 1; t < m; ++t) {
+      const int c = table_cell(table_, lines_[t]);
+      ++below_[c + 1];
+      line_[c] = lines_[t];
+    }
+    for (std::size_t c = 1; c < cells + 2; ++c) below_[c] += below_[c - 1];
+    for (std::size_t c = 0; c <= cells; ++c) {
+      if (below_[c + 1] - (below_[c] & kCellCount) > 1) below_[c] |= kCellCrowded;
+    }
   }
 
   bool usable() const { return static_cast<bool>(below_); }
+  const CellTable& table() const { return table_; }  // only when usable()
 
-  int bin_of(double x) const {
-    if (!usable()) return axis_.bin_of(x);
-    if (!(x > first_)) return -1;
-    const int c = cell_of(x);
-    int bin = below_[c];
-    const int in_cell = below_[c + 1] - bin;  // breaks s(bin + 1) .. s(bin + in_cell)
-    if (in_cell > 1) return bisect(bin, in_cell, x);
-    // The first break of the cell, read even when the cell has none (an index
-    // at most m - 1), and counted only when it is there.
-    const int next = bin + 1 < axis_.bins() ? bin + 1 : axis_.bins() - 1;
-    return bin + (in_cell > 0 && axis_.shifted(next) < x ? 1 : 0);
-  }
+  int bin_of(double x) const { return usable() ? table_bin(table_, x) : axis_.bin_of(x); }
 
  private:
   static constexpr std::int64_t kMostCells = 1 << 16;
 
-  int cell_of(double x) const {
-    const double c = (x - first_) * scale_;
-    return c < cells_ ? static_cast<int>(c) : cells_;
-  }
-
-  // bin plus how many of s(bin + 1) .. s(bin + count) lie below x.
-  int bisect(int bin, int count, double x) const {
-    int base = bin + 1;
-    while (count > 1) {
-      const int half = count / 2;
-      base = axis_.shifted(base + half - 1) < x ? base + half : base;
-      count -= half;
-    }
-    return base - 1 + (axis_.shifted(base) < x ? 1 : 0);
-  }
-
   const BinAxis& axis_;
-  double first_ = 0;
-  double scale_ = 0;
-  int cells_ = 0;
+  CellTable table_{};
   std::unique_ptr<int[]> below_;
+  std::unique_ptr<double[]> line_;
+  std::unique_ptr<double[]> lines_;
 };
 
 }  // namespace tarpo::empirical

@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/boundary.h"
 #include "common/console.h"
+#include "common/cpu_features.h"
+#include "empirical/empirical_counts_avx512.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
@@ -38,6 +44,11 @@ using PairMask = std::int64_t __attribute__((vector_size(16)));
 bool ascending(const double* a, Index begin, Index end) {
   std::int64_t ok = begin > 0 || a[0] == a[0] ? -1 : 0;
   Index k = std::max<Index>(begin, 1);
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    return ok != 0 && avx512::pairs_ascend(a, k, end);
+  }
+#endif
   PairMask lanes_ok = PairMask{} - 1;
   for (; k + 2 <= end; k += 2) {
     Pair lower;
@@ -131,6 +142,12 @@ void step_together(const double* values, const double* sample, Walk (&w)[kWalks]
 // sample elements it passes.
 void place_range(const double* values, Index begin, Index end, const double* sample, Index j,
                  Index hi, int* step_index) {
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::place_sorted(values, begin, end, sample, j, hi, step_index);
+    return;
+  }
+#endif
   const Index length = end - begin;
   if (length <= 0) return;
   constexpr Index kShortest = 64;  // shorter parts are not worth their searches
@@ -166,7 +183,7 @@ void place_steps(const double* values, int n_values_in, const double* sample, in
   if (n_values_in <= 0 || n_sample_in <= 0) return;
   const Index n_values = n_values_in;
   const Index n_sample = n_sample_in;
-  constexpr Index kChunk = 2048;
+  constexpr Index kChunk = 8192;
   constexpr Index kSampleBlock = 256;
   Index i = 0;        // values[0, i) are placed
   Index j = 0;        // the step of values[i - 1], or 0: where the walk stands
@@ -211,6 +228,15 @@ Quad load_quad(const int* p) {
 
 void store_quad(int* p, Quad q) { std::memcpy(p, &q, sizeof q); }
 
+#if defined(__SSE2__)
+// Past the caches; p 16-byte aligned.
+void stream_quad(int* p, Quad q) {
+  __m128i bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(p), bits);
+}
+#endif
+
 // Prefix sums within the lanes: lane k becomes lanes 0..k added.
 Quad lane_prefix(Quad x) {
   const Quad zero{};
@@ -226,8 +252,11 @@ Quad broadcast_last(Quad x) { return __builtin_shufflevector(x, x, 3, 3, 3, 3); 
 // term by term.  Eight counts a step: the prefix within each quad, the first
 // quad's total into the second, and only the running total carried from step
 // to step, so the carried chain is one addition per eight counts.
-template <bool kFirstRow>
-void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
+// With kStream, each quad also goes to stream_to (16-byte aligned, n a
+// multiple of 4) by a streaming store.
+template <bool kFirstRow, bool kStream = false>
+void cumulate_row(std::size_t n, const int* cells, const int* above, int* row,
+                  int* stream_to = nullptr) {
   Quad carry{};
   std::size_t c = 0;
   for (; c + 8 <= n; c += 8) {
@@ -242,7 +271,14 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
     }
     store_quad(row + c, out_low);
     store_quad(row + c + 4, out_high);
+#if defined(__SSE2__)
+    if (kStream) {
+      stream_quad(stream_to + c, out_low);
+      stream_quad(stream_to + c + 4, out_high);
+    }
+#endif
   }
+  const std::size_t tail = c;
   std::uint32_t sum = carry[0];
   for (; c < n; ++c) {
     sum += static_cast<std::uint32_t>(cells[c]);
@@ -250,11 +286,65 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row) {
     if (!kFirstRow) out += static_cast<std::uint32_t>(above[c]);
     std::memcpy(row + c, &out, sizeof out);
   }
+#if defined(__SSE2__)
+  if (kStream) {
+    for (c = tail; c < n; c += 4) stream_quad(stream_to + c, load_quad(row + c));
+  }
+#endif
 }
+
+// Tables past the caches: each row is summed into a copy of the row above
+// kept on the stack, and stored from there past the caches (streaming
+// stores), so that the output is written once and never read for ownership
+// first, and the row above is read from the first-level cache.  Rows of up to
+// kStackRow counts, 16-byte aligned (the streaming stores need it).
+constexpr std::size_t kStackRow = 8192;    // 32 KB of stack
+constexpr std::size_t kStreamFrom = 1024;  // 4 MB tables and more
+
+#if defined(__SSE2__)
+bool streams(std::size_t n, const int* cum) {
+  return n >= kStreamFrom && n <= kStackRow && n % 4 == 0 &&
+         reinterpret_cast<std::uintptr_t>(cum) % 16 == 0;
+}
+
+void cumulate_streaming(std::size_t n, const int* cells, int* cum) {
+  alignas(64) int row[kStackRow];
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::cumulate_row(n, cells, nullptr, row, cum);
+    for (std::size_t r = 1; r < n; ++r) {
+      avx512::cumulate_row(n, cells + r * n, row, row, cum + r * n);
+    }
+    _mm_sfence();
+    return;
+  }
+#endif
+  cumulate_row<true, true>(n, cells, nullptr, row, cum);
+  for (std::size_t r = 1; r < n; ++r) {
+    cumulate_row<false, true>(n, cells + r * n, row, row, cum + r * n);
+  }
+  _mm_sfence();
+}
+#endif
 
 void cumulate_counts(int n, const int* cells, int* cum) {
   if (n <= 0) return;
   const auto size = static_cast<std::size_t>(n);
+#if defined(__SSE2__)
+  if (streams(size, cum)) {
+    cumulate_streaming(size, cells, cum);
+    return;
+  }
+#endif
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    avx512::cumulate_row(size, cells, nullptr, cum, nullptr);
+    for (std::size_t r = 1; r < size; ++r) {
+      avx512::cumulate_row(size, cells + r * size, cum + (r - 1) * size, cum + r * size, nullptr);
+    }
+    return;
+  }
+#endif
   cumulate_row<true>(size, cells, nullptr, cum);
   for (std::size_t r = 1; r < size; ++r) {
     cumulate_row<false>(size, cells + r * size, cum + (r - 1) * size, cum + r * size);

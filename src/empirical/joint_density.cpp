@@ -6,17 +6,13 @@
 #include <new>
 
 #include "common/boundary.h"
+#include "common/cpu_features.h"
 #include "empirical/bin_axis.h"
+#include "empirical/cell_table.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
 namespace {
-
-// The cell of bins (a, b) is a + m * b, formed in 64 bits so that a large m
-// cannot wrap.  A point without a bin in either coordinate has no cell.
-void add_point(int a, int b, std::int64_t m, double* hist) {
-  if (a >= 0 && b >= 0) hist[a + m * b] += 1.0;
-}
 
 // Adding k ones one at a time to h gives h + k whenever h is a whole number
 // with |h| + k <= 2^53: every partial sum is then exact.  Counts stay below
@@ -31,60 +27,136 @@ double add_ones(double h, std::uint32_t k) {
   return h;
 }
 
-// Counts in 32-bit cells, kCopies of them, the points taking them in turn,
-// so that runs of points in one cell do not wait on each other's increments;
-// added into the host's histogram at the end with the rounding of repeated
-// additions of one.  Worth it when the counts fit the caches better than the
-// doubles (up to 2^14 cells: 256 KB with the copies) and the points outnumber
-// the cells; larger histograms take the increments directly.
+// Counts in 32-bit cells, added into the host's histogram at the end with
+// the rounding of repeated additions of one.  Worth it when the counts fit
+// the caches better than the doubles (up to 2^14 cells) and the points
+// outnumber the cells; larger histograms take the increments directly.  Up to
+// 2^11 cells there are four copies, the points taking them in turn, so that
+// runs of points in one cell do not wait on each other's increments, and the
+// copies still fit the first-level cache; above that one copy, a quarter of
+// the footprint, which measured faster on random points than the copies.
 class Counts {
  public:
-  static constexpr int kCopies = 4;
   static constexpr std::int64_t kMostCells = std::int64_t{1} << 14;
 
-  Counts(std::int64_t cells, int n) : cells_(cells) {
+  Counts(std::int64_t cells, int n)
+      : cells_(cells), shift_(cells <= kMostCopied ? 2 : 0), copy_mask_((1 << shift_) - 1) {
     if (cells > kMostCells || n < cells) return;
     // One cell more, past the last, takes the points that have no cell.
     counts_.reset(new (std::nothrow)
-                      std::uint32_t[static_cast<std::size_t>(cells + 1) * kCopies]());
+                      std::uint32_t[static_cast<std::size_t>(cells + 1) << shift_]());
   }
 
   bool usable() const { return static_cast<bool>(counts_); }
 
-  void add(int copy, std::int64_t cell) { ++counts_[cell * kCopies + copy]; }
+  // The k-th point of a block.
+  void add(int k, std::int64_t cell) { ++counts_[(cell << shift_) + (k & copy_mask_)]; }
 
   void add_into(double* hist) const {
     for (std::int64_t c = 0; c < cells_; ++c) {
-      const std::uint32_t* k = &counts_[c * kCopies];
+      const std::uint32_t* k = &counts_[c << shift_];
       std::uint32_t total = 0;
-      for (int copy = 0; copy < kCopies; ++copy) total += k[copy];
+      for (int copy = 0; copy <= copy_mask_; ++copy) total += k[copy];
       if (total != 0) hist[c] = add_ones(hist[c], total);
     }
   }
 
  private:
+  static constexpr std::int64_t kMostCopied = std::int64_t{1} << 11;
+
   std::int64_t cells_;
+  int shift_;
+  int copy_mask_;
   std::unique_ptr<std::uint32_t[]> counts_;
 };
 
-template <class Axis>
-void add_points(const double* x, const double* y, int n, const Axis& x_axis, const Axis& y_axis,
-                int m, double* hist) {
-  const std::int64_t cells = static_cast<std::int64_t>(m) * m;
-  Counts counts(cells, n);
-  if (!counts.usable()) {
-    for (int i = 0; i < n; ++i) add_point(x_axis.bin_of(x[i]), y_axis.bin_of(y[i]), m, hist);
+// Points go in blocks: first the cells of a whole block, then its
+// increments.  Large histograms miss the caches on nearly every increment,
+// so the cells of one block are prefetched while the next block's bins are
+// found, and incremented after that: the misses overlap with the searches'
+// work instead of stalling the increments.  `cells_of` (x, y, count, cell,
+// hist, pending) writes the cells of `count` points, `none` for a point
+// without one, prefetching hist + pending[k] for k < count unless pending is
+// null.
+constexpr int kBlock = 256;
+
+template <class CellsOf>
+void add_points(const double* x, const double* y, int n, int m, CellsOf cells_of, double* hist) {
+  const std::int64_t none = static_cast<std::int64_t>(m) * m;
+  std::int64_t cell[2][kBlock];
+  Counts counts(none, n);
+  if (counts.usable()) {
+    // The cell past the last takes the points without a cell and is never
+    // added in.
+    for (int first = 0; first < n; first += kBlock) {
+      const int count = n - first < kBlock ? n - first : kBlock;
+      cells_of(x + first, y + first, count, cell[0], hist, nullptr);
+      for (int k = 0; k < count; ++k) counts.add(k, cell[0][k]);
+    }
+    counts.add_into(hist);
     return;
   }
-  // A point without a cell is counted in the cell past the last, which the
-  // final addition never reads; so no point needs a branch of its own.
-  for (int i = 0; i < n; ++i) {
-    const int a = x_axis.bin_of(x[i]);
-    const int b = y_axis.bin_of(y[i]);
-    const std::int64_t cell = a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : cells;
-    counts.add(i % Counts::kCopies, cell);
+  int pending = 0;  // points of the previous block, whose cells are cell[1 - current]
+  int current = 0;
+  for (int first = 0; first < n; first += kBlock) {
+    const int count = n - first < kBlock ? n - first : kBlock;
+    const std::int64_t* previous = pending > 0 ? cell[1 - current] : nullptr;
+    // The last block is shorter than the one before it.
+    for (int k = count; k < pending; ++k) __builtin_prefetch(hist + previous[k], 1);
+    cells_of(x + first, y + first, count, cell[current], hist, previous);
+    for (int k = 0; k < pending; ++k) {
+      if (previous[k] != none) hist[previous[k]] += 1.0;
+    }
+    pending = count;
+    current = 1 - current;
   }
-  counts.add_into(hist);
+  const std::int64_t* last = cell[1 - current];
+  for (int k = 0; k < pending; ++k) {
+    if (last[k] != none) hist[last[k]] += 1.0;
+  }
+}
+
+// Bins by any means the axes offer, one point at a time.
+template <class XBin, class YBin>
+auto cells_one_by_one(XBin x_bin, YBin y_bin, int m) {
+  return [=](const double* x, const double* y, int count, std::int64_t* cell, const double* hist,
+             const std::int64_t* pending) {
+    const std::int64_t none = static_cast<std::int64_t>(m) * m;
+    for (int k = 0; k < count; ++k) {
+      if (pending) __builtin_prefetch(hist + pending[k], 1);
+      cell[k] = flat_cell(x_bin(x[k]), y_bin(y[k]), m, none);
+    }
+  };
+}
+
+void add_points(const double* x, const double* y, int n, const BinTable& x_bins,
+                const BinTable& y_bins, int m, double* hist) {
+  if (!x_bins.usable() || !y_bins.usable()) {
+    add_points(x, y, n, m,
+               cells_one_by_one([&](double v) { return x_bins.bin_of(v); },
+                                [&](double v) { return y_bins.bin_of(v); }, m),
+               hist);
+    return;
+  }
+  const CellTable& x_table = x_bins.table();
+  const CellTable& y_table = y_bins.table();
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  if (common::vector_target() == common::VectorTarget::kAvx512) {
+    const std::int64_t none = static_cast<std::int64_t>(m) * m;
+    add_points(
+        x, y, n, m,
+        [&](const double* xs, const double* ys, int count, std::int64_t* cell, const double* h,
+            const std::int64_t* pending) {
+          avx512::cells_of_points(x_table, y_table, xs, ys, count, m, none, cell, h, pending);
+        },
+        hist);
+    return;
+  }
+#endif
+  add_points(x, y, n, m,
+             cells_one_by_one([&](double v) { return table_bin(x_table, v); },
+                              [&](double v) { return table_bin(y_table, v); }, m),
+             hist);
 }
 
 }  // namespace
@@ -102,8 +174,8 @@ extern "C" void jointDensity(const double* xData, const double* yData, const int
     if (n <= 0 || m <= 0) return;
     const tarpo::empirical::BinAxis x_axis(xBreaks, x_shift, m);
     const tarpo::empirical::BinAxis y_axis(yBreaks, y_shift, m);
-    const tarpo::empirical::BinTable x_table(x_axis);
-    const tarpo::empirical::BinTable y_table(y_axis);
-    tarpo::empirical::add_points(xData, yData, n, x_table, y_table, m, histCounts);
+    const tarpo::empirical::BinTable x_bins(x_axis);
+    const tarpo::empirical::BinTable y_bins(y_axis);
+    tarpo::empirical::add_points(xData, yData, n, x_bins, y_bins, m, histCounts);
   });
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/whole_part.h"
+#include "empirical/empirical_counts_avx512.h"
 #include "tarpo.h"
 
 namespace {
@@ -230,9 +233,21 @@ TEST(Empirfunc, BlockWalksEqualThePlainWalk) {
   for (double& v : tied_values) v = std::floor(v * 16) / 16;
   for (double& s : tied_sample) s = std::floor(s * 16) / 16;
   cases.push_back({"ties", tied_values, tied_sample});
+  // Runs of ties as long as one look at the sample, and twice that, with
+  // values on the tied levels and between them.
+  for (const int run : {8, 16, 7}) {
+    Case runs{"tie runs", {}, {}};
+    for (int level = 0; level < 3000; ++level) {
+      for (int r = 0; r < run; ++r) runs.sample.push_back(level);
+      runs.values.insert(runs.values.end(), {level - 0.5, level - 0.5, double(level)});
+    }
+    cases.push_back(runs);
+  }
+  cases.push_back({"much denser sample", sorted(2000, 0, 1), sorted(200000, 0, 1)});
   // Breaks of the sorted order at and beside the chunk edges, and deep in.
-  for (const std::size_t at : {std::size_t{1}, std::size_t{2047}, std::size_t{2048},
-                               std::size_t{5000}, std::size_t{19999}}) {
+  for (const std::size_t at :
+       {std::size_t{1}, std::size_t{2047}, std::size_t{2048}, std::size_t{5000}, std::size_t{8191},
+        std::size_t{8192}, std::size_t{19999}}) {
     Case nan_value{"NaN value", sorted(20000, 0, 1), sorted(20000, 0, 1)};
     nan_value.values[at] = kNaN;
     Case nan_sample{"NaN sample element", sorted(20000, 0, 1), sorted(20000, 0, 1)};
@@ -279,6 +294,150 @@ TEST(Empircop, QuadRowSumsEqualTheThreeSweeps) {
     const std::vector<int> got = cumulate(n, cells);
     for (std::size_t k = 0; k < cells.size(); ++k) {
       ASSERT_EQ(static_cast<std::uint32_t>(got[k]), cum[k]) << "n " << n << " at " << k;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool runs_avx512() {
+  if (tarpo::common::processor_runs(tarpo::common::VectorTarget::kAvx512)) return true;
+  std::printf("[  SKIPPED ] this processor does not run the AVX-512 walks\n");
+  return false;
+}
+
+// The vector walks on their own, over sub-ranges that start and end inside
+// both arrays: short ranges walk alone, long ones in blocks, and no entry
+// outside [begin, end) is written.
+TEST(Empirfunc, VectorWalksPlaceExactlyTheirRange) {
+  if (!runs_avx512()) return;
+  std::mt19937_64 random(43);
+  std::uniform_int_distribution<int> level(0, 600);
+  for (const std::size_t n_values : {std::size_t{40}, std::size_t{700}, std::size_t{9000}}) {
+    for (const std::size_t n_sample : {std::size_t{30}, std::size_t{5000}, std::size_t{60000}}) {
+      SCOPED_TRACE(testing::Message() << n_values << " values, " << n_sample << " elements");
+      std::vector<double> values(n_values);
+      std::vector<double> sample(n_sample);
+      for (double& v : values) v = level(random) / 2.0;
+      for (double& x : sample) x = level(random) / 2.0;
+      std::sort(values.begin(), values.end());
+      std::sort(sample.begin(), sample.end());
+      sample.push_back(1e9);  // exceeds every value
+      const std::vector<int> expected = plain_walk(values, sample);
+      const std::ptrdiff_t begin = static_cast<std::ptrdiff_t>(n_values / 5);
+      const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n_values) - 3;
+      const std::ptrdiff_t j = begin > 0 ? expected[begin - 1] : 0;
+      std::vector<int> steps(n_values, kUntouched);
+      tarpo::empirical::avx512::place_sorted(values.data(), begin, end, sample.data(), j,
+                                             static_cast<std::ptrdiff_t>(sample.size()),
+                                             steps.data());
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n_values); ++i) {
+        ASSERT_EQ(steps[i], i >= begin && i < end ? expected[i] : kUntouched) << "value " << i;
+      }
+    }
+  }
+}
+
+// A descent or a NaN anywhere in the pairs, at every position modulo the
+// vector width, against the pairwise test.
+TEST(Empirfunc, VectorOrderCheckFindsEveryBreak) {
+  if (!runs_avx512()) return;
+  std::vector<double> a(45);
+  for (std::size_t k = 0; k < a.size(); ++k) a[k] = std::floor(k / 3.0);  // ties ascend
+  EXPECT_TRUE(tarpo::empirical::avx512::pairs_ascend(a.data(), 1, 45));
+  for (const double odd : {kNaN, -1.0}) {
+    for (std::ptrdiff_t at = 0; at < 45; ++at) {
+      std::vector<double> broken = a;
+      broken[at] = odd;
+      for (const std::ptrdiff_t from : {1, 5, 9}) {
+        for (const std::ptrdiff_t end : {std::ptrdiff_t{20}, std::ptrdiff_t{45}}) {
+          bool expected = true;
+          for (std::ptrdiff_t k = from; k < end; ++k) expected &= broken[k - 1] <= broken[k];
+          ASSERT_EQ(tarpo::empirical::avx512::pairs_ascend(broken.data(), from, end), expected)
+              << odd << " at " << at << ", pairs " << from << " to " << end;
+        }
+      }
+    }
+  }
+}
+
+// The vector row on its own, for every length modulo sixteen: over a row
+// above held apart or in the output itself, streamed or not.
+TEST(Empircop, VectorRowsAddThePrefixToTheRowAbove) {
+  if (!runs_avx512()) return;
+  std::mt19937_64 random(53);
+  std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::vector<int> cells(n);
+    std::vector<int> above(n);
+    for (int& c : cells) c = any(random);
+    for (int& a : above) a = any(random);
+    std::vector<std::uint32_t> expected(n);
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      sum += static_cast<std::uint32_t>(cells[c]);
+      expected[c] = sum + static_cast<std::uint32_t>(above[c]);
+    }
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << (in_place ? ", in place" : ""));
+      std::vector<int> row = in_place ? above : std::vector<int>(n + 1, kUntouched);
+      alignas(16) int streamed[48];
+      std::fill(std::begin(streamed), std::end(streamed), kUntouched);
+      tarpo::empirical::avx512::cumulate_row(n, cells.data(), in_place ? row.data() : above.data(),
+                                             row.data(), n % 4 == 0 ? streamed : nullptr);
+      for (std::size_t c = 0; c < n; ++c) {
+        ASSERT_EQ(static_cast<std::uint32_t>(row[c]), expected[c]) << "at " << c;
+        if (n % 4 == 0) {
+          ASSERT_EQ(static_cast<std::uint32_t>(streamed[c]), expected[c]);
+        }
+      }
+      if (!in_place) {
+        EXPECT_EQ(row[n], kUntouched);
+      }
+      EXPECT_EQ(streamed[n], kUntouched);
+    }
+  }
+}
+
+// Tables large enough to be streamed past the caches, with a row length
+// that ends on a half block of eight, and an output a step off its
+// alignment (which is not streamed): all the three-sweep recurrence modulo
+// 2^32.
+TEST(Empircop, StreamedTablesEqualTheThreeSweeps) {
+  std::mt19937_64 random(47);
+  std::uniform_int_distribution<int> any(std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+  for (const int n : {1024, 1028}) {
+    const auto size = static_cast<std::size_t>(n) * n;
+    std::vector<int> cells(size);
+    for (int& cell : cells) cell = any(random);
+    std::vector<std::uint32_t> expected(size);
+    const auto cell = [&](int r, int c) { return static_cast<std::uint32_t>(cells[r * n + c]); };
+    expected[0] = cell(0, 0);
+    for (int c = 1; c < n; ++c) expected[c] = cell(0, c) + expected[c - 1];
+    for (int r = 1; r < n; ++r) expected[r * n] = cell(r, 0) + expected[(r - 1) * n];
+    for (int r = 1; r < n; ++r) {
+      for (int c = 1; c < n; ++c) {
+        expected[r * n + c] = expected[(r - 1) * n + c] + expected[r * n + c - 1] + cell(r, c) -
+                              expected[(r - 1) * n + c - 1];
+      }
+    }
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", offset " << offset);
+      std::vector<int> out(size + 8, kUntouched);
+      // std::vector's storage is aligned for any fundamental type: 16 bytes.
+      int* cum = out.data() + offset;
+      int grid = n;
+      testing::internal::CaptureStdout();
+      empircop(&grid, cells.data(), cum);
+      testing::internal::GetCapturedStdout();
+      for (std::size_t k = 0; k < size; ++k) {
+        ASSERT_EQ(static_cast<std::uint32_t>(cum[k]), expected[k]) << "at " << k;
+      }
+      EXPECT_EQ(cum[size], kUntouched);
     }
   }
 }

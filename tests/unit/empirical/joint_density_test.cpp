@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "empirical/bin_axis.h"
+#include "empirical/cell_table.h"
 #include "tarpo.h"
 
 namespace {
@@ -63,16 +67,16 @@ struct BreakCase {
 
 std::vector<BreakCase> break_cases() {
   return {
-      {"even, shifted", even_breaks(10, 1.0), 0.5, Search::spacing_guess},
-      {"even, fine steps", even_breaks(1000, 0.001), 0.0, Search::spacing_guess},
-      {"even, negative", {-3, -2, -1, 0, 1, 2}, -0.25, Search::spacing_guess},
+      {"even, shifted", even_breaks(10, 1.0), 0.5, Search::bisection},
+      {"even, fine steps", even_breaks(1000, 0.001), 0.0, Search::bisection},
+      {"even, negative", {-3, -2, -1, 0, 1, 2}, -0.25, Search::bisection},
       {"sorted, uneven", {0, 0.1, 0.5, 0.6, 2, 7, 7.5}, 0.0, Search::bisection},
       {"sorted, ties", {0, 1, 1, 1, 2, 3, 3}, 0.0, Search::bisection},
       {"all tied", {2, 2, 2, 2, 2}, 1.0, Search::bisection},
       {"one bin", {0, 1}, 0.0, Search::bisection},
       {"two bins", {0, 1, 2}, 0.5, Search::bisection},
       {"three even bins", {0, 1, 2, 3}, 0.0, Search::bisection},
-      {"last break out of order", {0, 1, 2, 3, -5}, 0.0, Search::spacing_guess},
+      {"last break out of order", {0, 1, 2, 3, -5}, 0.0, Search::bisection},
       {"infinite first break", {-kInf, 0, 1, 2, 3}, 0.0, Search::bisection},
       {"infinite last lines", {0, 1, 2, kInf, kInf}, 0.0, Search::bisection},
       {"unsorted", {3, 1, 2, 0, 5}, 0.0, Search::sweep},
@@ -91,22 +95,16 @@ TEST(BinSearch, EveryPathGivesThePlainSweepsBin) {
     const BinAxis axis(c.breaks.data(), c.shift, m);
     EXPECT_EQ(axis.search(), c.expected);
     const bool sorted = c.expected != Search::sweep;
-    std::vector<double> points = probe_points(c.breaks, c.shift, random);
-    points.resize(points.size() / BinAxis::kBlock * BinAxis::kBlock);
-    for (std::size_t first = 0; first < points.size(); first += BinAxis::kBlock) {
-      int block[BinAxis::kBlock];
-      axis.bins_of_block(&points[first], block);
-      for (int k = 0; k < BinAxis::kBlock; ++k) {
-        const double x = points[first + k];
-        SCOPED_TRACE(x);
-        const int expected = plain_sweep(c.breaks, c.shift, m, x);
-        ASSERT_EQ(block[k], expected);
-        ASSERT_EQ(axis.bin_of(x), expected);
-        ASSERT_EQ(axis.by_sweep(x), expected);
-        if (sorted) {
-          ASSERT_EQ(axis.by_bisection(x), expected);
-          ASSERT_EQ(axis.by_spacing_guess(x), expected);
-        }
+    const tarpo::empirical::BinTable table(axis);
+    const std::vector<double> points = probe_points(c.breaks, c.shift, random);
+    for (const double x : points) {
+      SCOPED_TRACE(x);
+      const int expected = plain_sweep(c.breaks, c.shift, m, x);
+      ASSERT_EQ(table.bin_of(x), expected);
+      ASSERT_EQ(axis.bin_of(x), expected);
+      ASSERT_EQ(axis.by_sweep(x), expected);
+      if (sorted) {
+        ASSERT_EQ(axis.by_bisection(x), expected);
       }
     }
   }
@@ -231,7 +229,7 @@ TEST(BinSearch, TheCellTableGivesThePlainSweepsBin) {
     for (const double shift : {0.0, 0.375}) {
       const BinAxis axis(breaks.data(), shift, m);
       const tarpo::empirical::BinTable table(axis);
-      if (axis.search() == Search::bisection) {
+      if (axis.search() != Search::sweep) {
         EXPECT_TRUE(table.usable());
       }
       std::vector<double> points = probe_points(breaks, shift, random);
@@ -276,6 +274,108 @@ TEST(JointDensity, AddsCountsAsRepeatedOnesWould) {
     } else {
       EXPECT_EQ(got[c], expected[c]);
       EXPECT_EQ(std::signbit(got[c]), std::signbit(expected[c]));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Break sets whose cell tables hold cells with no, one and many breaks:
+// even (no cell holds two), sorted random, clustered (most breaks in a few
+// cells) and tied; with breaks far apart, the rest crowd into one cell.
+std::vector<std::vector<double>> table_break_sets(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::vector<double>> sets = {even_breaks(200, 0.005),
+                                           even_breaks(100, 0.01),
+                                           {0, 1, 1, 1, 2, 3, 3},
+                                           {0, 1, 2, 3, 100, 1e6}};
+  for (const int m : {150, 1000}) {
+    std::vector<double> breaks(m + 1);
+    for (double& b : breaks) b = unit(random);
+    std::sort(breaks.begin(), breaks.end());
+    sets.push_back(breaks);
+    for (double& b : breaks) b = std::pow(b, 8);
+    sets.push_back(breaks);
+  }
+  return sets;
+}
+
+// The vector cells of eight points a step against the cell of each point by
+// the scalar table, over probe points in both coordinates, with a count that
+// leaves a partial group.
+TEST(JointDensity, VectorCellsEqualTheScalarTables) {
+  if (!tarpo::common::processor_runs(tarpo::common::VectorTarget::kAvx512)) {
+    std::printf("[  SKIPPED ] this processor does not run the AVX-512 cells\n");
+    return;
+  }
+  std::mt19937_64 random(59);
+  const std::vector<std::vector<double>> sets = table_break_sets(random);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const std::vector<double>& x_breaks = sets[k];
+    const int m = static_cast<int>(x_breaks.size()) - 1;
+    std::vector<double> y_breaks = sets[(k + 1) % sets.size()];
+    y_breaks.resize(m + 1, y_breaks.back() + 1.0);
+    std::sort(y_breaks.begin(), y_breaks.end());
+    SCOPED_TRACE(m);
+    const double x_shift = 0.125;
+    const double y_shift = -0.5;
+    const BinAxis x_axis(x_breaks.data(), x_shift, m);
+    const BinAxis y_axis(y_breaks.data(), y_shift, m);
+    const tarpo::empirical::BinTable x_bins(x_axis);
+    const tarpo::empirical::BinTable y_bins(y_axis);
+    ASSERT_TRUE(x_bins.usable() && y_bins.usable());
+    std::vector<double> x = probe_points(x_breaks, x_shift, random);
+    std::vector<double> y = probe_points(y_breaks, y_shift, random);
+    const std::size_t n = std::min(x.size(), y.size()) / 8 * 8 - 3;
+    x.resize(n);
+    y.resize(n);
+    std::shuffle(y.begin(), y.end(), random);
+    const std::int64_t none = static_cast<std::int64_t>(m) * m;
+    std::vector<std::int64_t> cells(n, -5);
+    const std::vector<std::int64_t> pending(n, 0);  // any cells: only prefetched
+    std::vector<double> hist(1);
+    tarpo::empirical::avx512::cells_of_points(x_bins.table(), y_bins.table(), x.data(), y.data(),
+                                              static_cast<int>(n), m, none, cells.data(),
+                                              hist.data(), pending.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << x[i] << ", " << y[i]);
+      const int a = plain_sweep(x_breaks, x_shift, m, x[i]);
+      const int b = plain_sweep(y_breaks, y_shift, m, y[i]);
+      ASSERT_EQ(cells[i], a >= 0 && b >= 0 ? a + static_cast<std::int64_t>(m) * b : none);
+    }
+  }
+}
+
+// Histograms too large for the 32-bit counts, or with fewer points than
+// cells, take the increments directly, a block behind the bin searches:
+// every block, the shorter last one included, must land, on top of what the
+// host's histogram held.  The others are counted, in four copies or in one.
+TEST(JointDensity, HistogramsOfEverySizeEqualADirectCount) {
+  std::mt19937_64 random(61);
+  std::vector<std::vector<double>> sets = table_break_sets(random);
+  std::vector<double> unsorted = even_breaks(130, 1.0);
+  std::swap(unsorted[40], unsorted[90]);
+  sets.push_back(unsorted);
+  for (const std::vector<double>& breaks : sets) {
+    const int m = static_cast<int>(breaks.size()) - 1;
+    for (const int n : {1, 3 * 256 + 17, 5000, 30000}) {
+      SCOPED_TRACE(testing::Message() << m << " bins, " << n << " points");
+      std::vector<double> x = probe_points(breaks, 0.25, random);
+      std::vector<double> y = probe_points(breaks, 0.0, random);
+      x.resize(static_cast<std::size_t>(n), 0.5);
+      y.resize(static_cast<std::size_t>(n), 0.5);
+      std::shuffle(x.begin(), x.end(), random);
+      std::vector<double> start(static_cast<std::size_t>(m) * m);
+      for (std::size_t c = 0; c < start.size(); ++c) start[c] = (c % 7) * 0.75;
+      std::vector<double> expected = start;
+      for (int i = 0; i < n; ++i) {
+        const int a = plain_sweep(breaks, 0.25, m, x[i]);
+        const int b = plain_sweep(breaks, 0.0, m, y[i]);
+        if (a >= 0 && b >= 0) expected[a + static_cast<std::size_t>(m) * b] += 1.0;
+      }
+      ASSERT_EQ(histogram(x, y, breaks, breaks, 0.25, 0.0, start), expected);
     }
   }
 }
