@@ -26,9 +26,12 @@ replaced='src/common/console_streams.cpp src/common/library_main.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 
-# The vector lanes silence -Wpsabi with a pragma, which R CMD check refuses in
-# a package; R's flags name no vector extension, so the copy goes without it.
-sed -i '/#pragma GCC diagnostic ignored "-Wpsabi"/d' "$stage/tarpo/src/lib/src/simd/lanes.h"
+# A few units silence a warning with a pragma (-Wpsabi in the vector lanes,
+# -Wmaybe-uninitialized around the AVX-512 intrinsics), which R CMD check
+# refuses in a package; R's flags enable neither warning, so the copy goes
+# without them.
+find "$stage/tarpo/src/lib" -name '*.cpp' -o -name '*.h' |
+  xargs sed -i '/#pragma GCC diagnostic ignored/d'
 
 # Every remaining library unit must be compiled, listed in Makevars or included
 # by one of the package's wrapper units (the per-target units and their
