@@ -124,27 +124,71 @@ void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& pro
 
 double ratio(double weighted, double weight) { return weight == 0 ? kNaN : weighted / weight; }
 
-// CV(h) with the inverse bandwidths given; `errors` holds n doubles.
-double cv_score(const Run_settings& settings, int kernel, int layout, std::int64_t n,
-                std::int64_t d, const double* x, const double* y, const double* inverse,
-                std::vector<double>& errors) {
+// The leave-one-out score over tile pairs (I, J), I <= J, of T points a side:
+// each pair's weight is computed once for both points.  Point i of tile P
+// keeps one pair of partial sums per partner tile Q, written by the task
+// (min(P, Q), max(P, Q)) alone, and adds them in ascending Q, so the tasks
+// may run in any order on any number of threads.  T is the least multiple of
+// 256 that keeps at most 32 partials per point and 2^24 in all (256 MB): from
+// n = 2^19 the tiles grow faster, and past 2^24 points there is one.  256
+// points a side keep the cost of a task's start and of its column
+// reductions near 5% of its pairs at n = 1000.
+struct Loo_tiles {
+  std::int64_t n, size, count;
+  std::vector<double> weights, weighted;  // partner tile Q, point i at [Q n + i]
+  explicit Loo_tiles(std::int64_t points) : n(points) {
+    constexpr std::int64_t kQuantum = 256, kMostPartials = std::int64_t{1} << 24;
+    const std::int64_t most_tiles =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(32, kMostPartials / n));
+    size = std::max(kQuantum, chunk_count(chunk_count(n, most_tiles), kQuantum) * kQuantum);
+    count = chunk_count(n, size);
+    weights.resize(static_cast<std::size_t>(count * n));
+    weighted.resize(static_cast<std::size_t>(count * n));
+  }
+};
+
+// CV(h) with the inverse bandwidths given.
+double cv_score(const Run_settings& settings, int kernel, int layout, std::int64_t d,
+                const double* x, const double* y, const double* inverse, Loo_tiles& tiles) {
+  const std::int64_t n = tiles.n;
   const PointMatrix points = matrix(layout, x, n, d);
   const ScaledProblem problem{d, n, points, y, points, inverse, true};
-  const Run_settings run = for_work(settings, n, n);
-  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
-    const std::int64_t first = c * kEvalChunk;
-    const std::int64_t last = std::min(n, first + kEvalChunk);
-    double weights[kEvalChunk] = {};
-    double weighted[kEvalChunk] = {};
-    regression::scaled_sums(kernel, problem, first, last, weights, weighted, poll_of(checkpoint));
-    for (std::int64_t i = first; i < last; ++i) {
-      const double e = y[i] - ratio(weighted[i - first], weights[i - first]);
-      errors[static_cast<std::size_t>(i)] = e * e;
+  std::fill(tiles.weights.begin(), tiles.weights.end(), 0.0);
+  std::fill(tiles.weighted.begin(), tiles.weighted.end(), 0.0);
+  // Task c is the pair (I, J) of the rows of the upper triangle, row by row.
+  std::vector<std::int64_t> row_of, column_of;
+  for (std::int64_t i = 0; i < tiles.count; ++i) {
+    for (std::int64_t j = i; j < tiles.count; ++j) {
+      row_of.push_back(i);
+      column_of.push_back(j);
     }
+  }
+  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
+    const std::int64_t i = row_of[static_cast<std::size_t>(c)];
+    const std::int64_t j = column_of[static_cast<std::size_t>(c)];
+    const std::int64_t row_first = i * tiles.size, column_first = j * tiles.size;
+    const regression::TilePair pair{row_first,
+                                    std::min(n, row_first + tiles.size),
+                                    column_first,
+                                    std::min(n, column_first + tiles.size),
+                                    tiles.weights.data() + j * n + row_first,
+                                    tiles.weighted.data() + j * n + row_first,
+                                    tiles.weights.data() + i * n + column_first,
+                                    tiles.weighted.data() + i * n + column_first};
+    regression::scaled_pair_sums(kernel, problem, pair, poll_of(checkpoint));
   };
-  parallel_for(run, chunk_count(n, kEvalChunk), body);
+  // Each pair's weight once: n^2 / 2 of them.
+  parallel_for(for_work(settings, n, n / 2), static_cast<std::int64_t>(row_of.size()), body);
   double total = 0;
-  for (const double e : errors) total += e;
+  for (std::int64_t p = 0; p < n; ++p) {
+    double weight = 0, weighted = 0;
+    for (std::int64_t q = 0; q < tiles.count; ++q) {
+      weight += tiles.weights[static_cast<std::size_t>(q * n + p)];
+      weighted += tiles.weighted[static_cast<std::size_t>(q * n + p)];
+    }
+    const double e = y[p] - ratio(weighted, weight);
+    total += e * e;
+  }
   return total / static_cast<double>(n);
 }
 
@@ -164,7 +208,7 @@ struct Selection {
   const double* y;
   std::int64_t budget;
   std::int64_t evaluations = 0;
-  std::vector<double> errors;
+  Loo_tiles tiles;
   std::vector<double> inverse;
   Clock::time_point next_report = Clock::now() + std::chrono::milliseconds(50);
 
@@ -183,7 +227,7 @@ struct Selection {
     // Short of the whole, so that no evaluation reports the final 1.0.
     part.progress_span = 0.999 / static_cast<double>(budget);
     ++evaluations;
-    return cv_score(part, kernel, layout, n, d, x, y, inverse.data(), errors);
+    return cv_score(part, kernel, layout, d, x, y, inverse.data(), tiles);
   }
 };
 
@@ -322,8 +366,8 @@ extern "C" tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64
     require_array(kRoutine, "y", y, n);
     const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
     require_array(kRoutine, "score", score, 1);
-    std::vector<double> errors(static_cast<std::size_t>(n));
-    *score = cv_score(settings, kernel, layout, n, d, x, y, inverse.data(), errors);
+    Loo_tiles tiles(n);
+    *score = cv_score(settings, kernel, layout, d, x, y, inverse.data(), tiles);
   });
 }
 
@@ -370,7 +414,7 @@ extern "C" tarpo_status tarpo_kernel_regression_bandwidths(int kernel, int layou
                         y,
                         200 * (d + 1),
                         0,
-                        std::vector<double>(static_cast<std::size_t>(n)),
+                        Loo_tiles(n),
                         std::vector<double>(static_cast<std::size_t>(d))};
     double start_score = selection.score(start);
     for (int doubling = 0; doubling < 64 && !std::isfinite(start_score); ++doubling) {
