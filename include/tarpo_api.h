@@ -374,11 +374,12 @@ TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_
  * without neighbours) every h_k is doubled, up to 64 times.
  * Optimiser: Nelder-Mead over log h_k (reflection 1, expansion 2,
  * contraction 1/2, shrink 1/2; first simplex the start and the start with
- * log h_k + 0.05 for each k), the method of scipy.optimize.fmin that
+ * log h_k + 0.2 for each k), the method of scipy.optimize.fmin that
  * statsmodels' cv_ls uses over h itself.  A score that is not a number
- * counts as worse than any.  It stops when the simplex spans at most 1e-5 in
- * every log h_k and its scores differ by at most 1e-11 |best| + 1e-300, or
- * after 200 (d + 1) evaluations; the result is the best vertex.
+ * counts as worse than any.  It stops when the simplex spans at most 1e-3 in
+ * every log h_k and its scores differ by at most 1e-10 |best| + 1e-300, or
+ * after 200 (d + 1) evaluations; the result is the best vertex.  (cv_ls
+ * stops at 1e-4 in h and in the score, about 1e-8 above the minimum.)
  * Rules as tarpo_kernel_regression_cv; besides, every coordinate of x must
  * have a finite, nonzero spread.
  * Chunks: those of each CV evaluation; progress is the share of the

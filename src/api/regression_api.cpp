@@ -231,11 +231,20 @@ struct Selection {
   }
 };
 
+// The first simplex and the stopping rule.  A bandwidth within 0.1% and a
+// score within 1e-10 of the best vertex's are far inside what a selection
+// needs (statsmodels' cv_ls stops at 1e-4 in h and in the score, which leaves
+// its scores about 1e-8 above the minimum); a first step of 22% in h reaches
+// the minimum's basin in fewer evaluations than fmin's 5%.
+constexpr double kFirstStep = 0.2;
+constexpr double kLogSpread = 1e-3;
+constexpr double kScoreSpread = 1e-10;
+
 void select_bandwidths(Selection& s, std::vector<double> start, double start_score,
                        double* bandwidths, double* best_score) {
   const std::size_t d = start.size();
   std::vector<std::vector<double>> simplex(d + 1, start);
-  for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += 0.05;
+  for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += kFirstStep;
   std::vector<double> scores(d + 1);
   scores[0] = start_score;
   for (std::size_t v = 1; v <= d; ++v) scores[v] = s.score(simplex[v]);
@@ -259,8 +268,8 @@ void select_bandwidths(Selection& s, std::vector<double> start, double start_sco
       }
       score_spread = std::max(score_spread, std::fabs(scores[order[v]] - best));
     }
-    const bool settled =
-        std::isfinite(best) && spread <= 1e-5 && score_spread <= 1e-11 * std::fabs(best) + 1e-300;
+    const bool settled = std::isfinite(best) && spread <= kLogSpread &&
+                         score_spread <= kScoreSpread * std::fabs(best) + 1e-300;
     if (settled || s.evaluations >= s.budget) break;
     std::fill(centroid.begin(), centroid.end(), 0.0);
     for (std::size_t v = 0; v < d; ++v) {
