@@ -307,8 +307,7 @@ template <class Kernel>
 void pair_sums(const ScaledProblem& p, const TilePair& tiles, const Poll& poll) {
   const bool diagonal = tiles.row_first == tiles.column_first;
   const std::int64_t columns = tiles.column_last - tiles.column_first;
-  std::vector<double> copy;
-  if (p.dims > 3) copy.resize(static_cast<std::size_t>(p.dims) * kBlock);
+  std::vector<double> copy(static_cast<std::size_t>(p.dims) * kBlock);
   // Each column's partials, lane by lane, reduced once at the end.
   std::vector<double> lanes(2 * static_cast<std::size_t>(columns) * kWidth);
   double* const column_weights = lanes.data();
@@ -322,7 +321,15 @@ void pair_sums(const ScaledProblem& p, const TilePair& tiles, const Poll& poll) 
     for (int v = 0; v < kVectors; ++v) {
       row_y[v] = gather([&](int lane) { return p.responses[point(lane)]; }, v);
     }
-    with_coordinates(p.design, p.dims, block, count, copy, [&](const auto& c, auto dims) {
+    // The walk over columns keeps more in registers than the one-sided walk
+    // (the rows' responses, two more sums); its coordinates are read from a
+    // copy, as memory operands, which measured a few percent faster.
+    for (std::int64_t k = 0; k < p.dims; ++k) {
+      for (int l = 0; l < kBlock; ++l) {
+        copy[static_cast<std::size_t>(k) * kBlock + l] = p.design.at(point(l), k);
+      }
+    }
+    const auto pairs = [&](const MemoryCoordinates& c, auto dims) {
       constexpr int kDims = decltype(dims)::value;
       // On the diagonal the block's own square goes to its rows alone, each
       // point skipping itself; the columns start after the block.
@@ -344,7 +351,22 @@ void pair_sums(const ScaledProblem& p, const TilePair& tiles, const Poll& poll) 
         }
         poll();
       }
-    });
+    };
+    const MemoryCoordinates c{copy.data()};
+    switch (p.dims) {
+      case 1:
+        pairs(c, std::integral_constant<int, 1>{});
+        break;
+      case 2:
+        pairs(c, std::integral_constant<int, 2>{});
+        break;
+      case 3:
+        pairs(c, std::integral_constant<int, 3>{});
+        break;
+      default:
+        pairs(c, std::integral_constant<int, 0>{});
+        break;
+    }
     for (int l = 0; l < count; ++l) {
       tiles.row_weights[block - tiles.row_first + l] += s.weights[l / kWidth][l % kWidth];
       tiles.row_weighted[block - tiles.row_first + l] += s.weighted[l / kWidth][l % kWidth];
