@@ -153,8 +153,6 @@ double cv_score(const Run_settings& settings, int kernel, int layout, std::int64
   const std::int64_t n = tiles.n;
   const PointMatrix points = matrix(layout, x, n, d);
   const ScaledProblem problem{d, n, points, y, points, inverse, true};
-  std::fill(tiles.weights.begin(), tiles.weights.end(), 0.0);
-  std::fill(tiles.weighted.begin(), tiles.weighted.end(), 0.0);
   // Task c is the pair (I, J) of the rows of the upper triangle, row by row.
   std::vector<std::int64_t> row_of, column_of;
   for (std::int64_t i = 0; i < tiles.count; ++i) {
@@ -175,18 +173,28 @@ double cv_score(const Run_settings& settings, int kernel, int layout, std::int64
                                     tiles.weighted.data() + j * n + row_first,
                                     tiles.weights.data() + i * n + column_first,
                                     tiles.weighted.data() + i * n + column_first};
+    // The task's partials are its own: it clears them itself.
+    std::fill(pair.row_weights, pair.row_weights + (pair.row_last - row_first), 0.0);
+    std::fill(pair.row_weighted, pair.row_weighted + (pair.row_last - row_first), 0.0);
+    std::fill(pair.column_weights, pair.column_weights + (pair.column_last - column_first), 0.0);
+    std::fill(pair.column_weighted, pair.column_weighted + (pair.column_last - column_first), 0.0);
     regression::scaled_pair_sums(kernel, problem, pair, poll_of(checkpoint));
   };
   // Each pair's weight once: n^2 / 2 of them.
   parallel_for(for_work(settings, n, n / 2), static_cast<std::int64_t>(row_of.size()), body);
+  // Partner tile by partner tile into the first, which reads the partials
+  // in the order they are kept.
+  double* const weights = tiles.weights.data();
+  double* const weighted = tiles.weighted.data();
+  for (std::int64_t q = 1; q < tiles.count; ++q) {
+    for (std::int64_t p = 0; p < n; ++p) {
+      weights[p] += weights[q * n + p];
+      weighted[p] += weighted[q * n + p];
+    }
+  }
   double total = 0;
   for (std::int64_t p = 0; p < n; ++p) {
-    double weight = 0, weighted = 0;
-    for (std::int64_t q = 0; q < tiles.count; ++q) {
-      weight += tiles.weights[static_cast<std::size_t>(q * n + p)];
-      weighted += tiles.weighted[static_cast<std::size_t>(q * n + p)];
-    }
-    const double e = y[p] - ratio(weighted, weight);
+    const double e = y[p] - ratio(weighted[p], weights[p]);
     total += e * e;
   }
   return total / static_cast<double>(n);

@@ -2,6 +2,8 @@
 // supports and an optional leave-one-out walk, for the workload API.  Like
 // kreg's sweep it runs across evaluation points, so that each point's sums
 // still run over the design points in ascending order, whatever its lane.
+// The leave-one-out score takes the tile pairs below instead, which compute
+// each pair's weight once for both of its points.
 #ifndef TARPO_REGRESSION_SCALED_REGRESSION_H
 #define TARPO_REGRESSION_SCALED_REGRESSION_H
 
