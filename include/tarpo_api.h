@@ -379,7 +379,8 @@ TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_
  * counts as worse than any.  It stops when the simplex spans at most 1e-3 in
  * every log h_k and its scores differ by at most 1e-10 |best| + 1e-300, or
  * after 200 (d + 1) evaluations; the result is the best vertex.  (cv_ls
- * stops at 1e-4 in h and in the score, about 1e-8 above the minimum.)
+ * stops at 1e-4, absolute, in h and in the score, which on the benchmark's
+ * data leaves its score about 1e-8 relative above the minimum.)
  * Rules as tarpo_kernel_regression_cv; besides, every coordinate of x must
  * have a finite, nonzero spread.
  * Chunks: those of each CV evaluation; progress is the share of the

@@ -241,9 +241,10 @@ struct Selection {
 
 // The first simplex and the stopping rule.  A bandwidth within 0.1% and a
 // score within 1e-10 of the best vertex's are far inside what a selection
-// needs (statsmodels' cv_ls stops at 1e-4 in h and in the score, which leaves
-// its scores about 1e-8 above the minimum); a first step of 22% in h reaches
-// the minimum's basin in fewer evaluations than fmin's 5%.
+// needs (statsmodels' cv_ls stops at 1e-4, absolute, in h and in the score,
+// which left its scores 5e-9 to 9e-9 relative above the minimum at n = 200 to
+// 2000 in the benchmark); a first step of 22% in h reaches the minimum's
+// basin in fewer evaluations than fmin's 5% (72 against 81 at n = 1000).
 constexpr double kFirstStep = 0.2;
 constexpr double kLogSpread = 1e-3;
 constexpr double kScoreSpread = 1e-10;
