@@ -184,8 +184,8 @@ template <class Kernel, int kDims, bool kSkipSelf, class Coordinates>
 // design points [begin, end) are columns: each weight goes to its row's sums
 // and, summed over the block's vectors, to the column's lane partials,
 // kWidth doubles per column in column_weights and column_weighted.  Lanes
-// from `count` on repeat
-// the block's last point; kMaskTail keeps them out of the columns.
+// from `count` on repeat the block's last point; kMaskTail keeps them out of
+// the columns.
 template <class Kernel, int kDims, bool kMaskTail, class Coordinates>
 [[gnu::always_inline]] inline void walk_columns(const ScaledProblem& p, const Coordinates& c,
                                                 const Lanes (&row_y)[kVectors], int count,
