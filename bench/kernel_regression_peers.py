@@ -6,9 +6,14 @@ Gaussian), on the same data in the same process.
     /usr/bin/python3 bench/kernel_regression_peers.py --full   # and 10^5
     /usr/bin/python3 bench/kernel_regression_peers.py --smoke  # smallest case
 
+--core K runs the one-thread timings and statsmodels on core K alone (the
+all-core runs keep every core).  Tarpo's times are medians of 5 runs (3 from
+n = 5000, 1 at 10^5) taken on both sides of statsmodels' single run.
+
 Bandwidth selection: statsmodels KernelReg(bw="cv_ls") against
 tarpo_kernel_regression_bandwidths on one thread and on every core, at
-d = 2; the bandwidths are compared first (within 1%) and the ratio
+d = 2; the answers are compared first (bandwidths within 1%, Tarpo's score
+not above statsmodels' by more than 1e-9 relative) and the ratio
 statsmodels time / Tarpo time is reported.  statsmodels grows as n^2 with a
 large constant, so it is timed up to n = 2000 only.  Estimation: n = m = 10^5
 points in 3 coordinates, Gaussian, on 1 thread and on every core.  With
@@ -21,6 +26,7 @@ for _variable in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[_variable] = "1"
 
 import argparse  # noqa: E402
+import contextlib  # noqa: E402
 import ctypes  # noqa: E402
 import time  # noqa: E402
 from pathlib import Path  # noqa: E402
@@ -43,6 +49,8 @@ def load(path):
                                             P, P, ctypes.POINTER(RunOptions)]
     lib.tarpo_kernel_regression_bandwidths.argtypes = [ctypes.c_int, ctypes.c_int, I64, I64, P,
                                                        P, P, P, P, ctypes.POINTER(RunOptions)]
+    lib.tarpo_kernel_regression_cv.argtypes = [ctypes.c_int, ctypes.c_int, I64, I64, P, P, P, P,
+                                               ctypes.POINTER(RunOptions)]
     return lib
 
 
@@ -68,6 +76,14 @@ def tarpo_bandwidths(lib, x, y, threads):
     return elapsed, h, score.value, evaluations.value
 
 
+def tarpo_cv(lib, x, y, h):
+    h, score = np.ascontiguousarray(h, dtype=np.float64), ctypes.c_double()
+    assert lib.tarpo_kernel_regression_cv(GAUSSIAN, ROW_MAJOR, x.shape[0], x.shape[1],
+                                          x.ctypes.data, y.ctypes.data, h.ctypes.data,
+                                          ctypes.byref(score), ctypes.byref(options(0))) == 0
+    return score.value
+
+
 def statsmodels_bandwidths(x, y):
     from statsmodels.nonparametric.kernel_regression import KernelReg
     start = time.perf_counter()
@@ -87,6 +103,20 @@ def estimation(lib, n, d, threads):
     return time.perf_counter() - start
 
 
+@contextlib.contextmanager
+def pinned(core):
+    """The process on one core while the block runs (no change for None)."""
+    if core is None:
+        yield
+        return
+    every = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {core})
+    try:
+        yield
+    finally:
+        os.sched_setaffinity(0, every)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--library", default=os.environ.get("TARPO_LIBRARY",
@@ -94,6 +124,8 @@ def main():
     parser.add_argument("--full", action="store_true")
     parser.add_argument("--smoke", action="store_true")
     parser.add_argument("--plot")
+    parser.add_argument("--core", type=int,
+                        help="run the one-thread timings and statsmodels on this core alone")
     args = parser.parse_args()
     lib = load(args.library)
     cores = len(os.sched_getaffinity(0))
@@ -108,22 +140,43 @@ def main():
     print("|---|---|---|---|---|---|")
     for n in sizes:
         x, y = data(n, 2)
-        one, h, score, evaluations = tarpo_bandwidths(lib, x, y, 1) if n <= 10000 else (
-            float("nan"), None, None, None)
-        every, h_all, _, evaluations_all = tarpo_bandwidths(lib, x, y, 0)
-        if h is not None:
-            assert np.array_equal(h, h_all)
+        # Medians of Tarpo runs taken on both sides of the peer's run.
+        repeats = 5 if n <= 2000 else 3 if n <= 10000 else 1
+        ones, everys = [], []
+
+        def run_tarpo(times):
+            nonlocal h, score, evaluations, h_all, evaluations_all
+            for _ in range(times):
+                if n <= 10000:
+                    with pinned(args.core):
+                        t, h, score, evaluations = tarpo_bandwidths(lib, x, y, 1)
+                    ones.append(t)
+                t, h_all, _, evaluations_all = tarpo_bandwidths(lib, x, y, 0)
+                everys.append(t)
+
+        h = score = evaluations = h_all = evaluations_all = None
+        run_tarpo((repeats + 1) // 2)
         peer = float("nan")
         if n <= 2000:
-            peer, peer_h = statsmodels_bandwidths(x, y)
+            with pinned(args.core):
+                peer, peer_h = statsmodels_bandwidths(x, y)
+        run_tarpo(repeats // 2)
+        one = float(np.median(ones)) if ones else float("nan")
+        every = float(np.median(everys))
+        if h is not None:
+            assert np.array_equal(h, h_all)
+        if n <= 2000:
             assert np.allclose(h, peer_h, rtol=1e-2), (n, h, peer_h)
+            # The same minimum, and Tarpo's score not above statsmodels'.
+            assert score <= tarpo_cv(lib, x, y, peer_h) * (1 + 1e-9), (n, score)
         rows.append((n, peer, one, every))
         print(f"| {n} | {peer:.3g} | {one:.3g} | {every:.3g} | {peer / one:.0f} | "
               f"{evaluations_all} |")
 
     if not args.smoke:
         print(f"\nEstimation, Gaussian, n = m = 10^5, d = 3")
-        one = estimation(lib, 100000, 3, 1)
+        with pinned(args.core):
+            one = estimation(lib, 100000, 3, 1)
         every = estimation(lib, 100000, 3, cores)
         print(f"1 thread {one:.2f} s, {cores} threads {every:.2f} s, speed-up {one / every:.1f}")
 

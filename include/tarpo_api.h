@@ -298,7 +298,9 @@ typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*,
  * Each evaluation point's sums run over the design points in ascending order,
  * in vector lanes across evaluation points (AVX-512, AVX2 and FMA, or the
  * baseline, whichever the processor runs).  Kernels 1, 3 to 6 give the same
- * bits on every processor; 2 and 7 are within a few ulp per weight.
+ * estimates and sums, bit for bit, on every processor; 2 and 7 are within a
+ * few ulp per weight.  The leave-one-out score's sums run in an order that
+ * depends on the vector width (below).
  * Where a weight sum is 0 (no design point within the support) or NaN, the
  * estimate is NaN, for that point only.  A zero weight adds nothing to the
  * weighted sum, so a NaN or infinite response reaches only the estimates
@@ -310,8 +312,8 @@ typedef tarpo_status tarpo_empirical_copula_at_sample_fn(int64_t, const double*,
  * m >= 0, with n d and m d at most 2^63 - 1; every bandwidth finite and
  * above 0; arrays not NULL when they hold anything.  Outputs must not share
  * memory with the inputs (this is not checked).
- * Chunks: 64 evaluation points each (for cross-validation, 64 left-out
- * points); stop requests are honoured inside a chunk every 8192 design
+ * Chunks: 64 evaluation points each (for cross-validation, the tile pairs
+ * below); stop requests are honoured inside a chunk every 8192 design
  * points.  Every thread count gives the same bits; no more threads start
  * than one per 2^21 kernel weights (a thread costs about as much to start). */
 
@@ -349,6 +351,14 @@ TARPO_API tarpo_status tarpo_kernel_regression_sums(int kernel, int layout, int6
  * skipped in the sums, not subtracted from them; its ties stay), summed in
  * ascending i, into score (out, one double): statsmodels' KernelReg.cv_loo.
  * It is NaN when any leave-one-out fit has a zero weight sum or meets a NaN.
+ * Each pair's weight is computed once and added to both points' sums: the
+ * points are cut into tiles of T points (T the least multiple of 256 with at
+ * most 32 tiles, and at most 2^24 / n tiles: 256 MB of partial sums), each
+ * point's sums are kept per partner tile, in ascending design points within
+ * a tile and across vector lanes, and added over the partner tiles in
+ * ascending order.  So the score agrees with n separate fits on n - 1 points
+ * to rounding, not bit for bit, and is the same for every thread count.
+ * Chunks: one per tile pair (I, J), I <= J.
  * Rules as above with n >= 2. */
 TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_t n, int64_t d,
                                                   const double* x, const double* y,
@@ -364,11 +374,13 @@ TARPO_API tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64_
  * without neighbours) every h_k is doubled, up to 64 times.
  * Optimiser: Nelder-Mead over log h_k (reflection 1, expansion 2,
  * contraction 1/2, shrink 1/2; first simplex the start and the start with
- * log h_k + 0.05 for each k), the method of scipy.optimize.fmin that
+ * log h_k + 0.2 for each k), the method of scipy.optimize.fmin that
  * statsmodels' cv_ls uses over h itself.  A score that is not a number
- * counts as worse than any.  It stops when the simplex spans at most 1e-5 in
- * every log h_k and its scores differ by at most 1e-11 |best| + 1e-300, or
- * after 200 (d + 1) evaluations; the result is the best vertex.
+ * counts as worse than any.  It stops when the simplex spans at most 1e-3 in
+ * every log h_k and its scores differ by at most 1e-10 |best| + 1e-300, or
+ * after 200 (d + 1) evaluations; the result is the best vertex.  (cv_ls
+ * stops at 1e-4, absolute, in h and in the score, which on the benchmark's
+ * data leaves its score about 1e-8 relative above the minimum.)
  * Rules as tarpo_kernel_regression_cv; besides, every coordinate of x must
  * have a finite, nonzero spread.
  * Chunks: those of each CV evaluation; progress is the share of the

@@ -606,12 +606,16 @@ def _better(a, b):
     return not math.isnan(a) and (math.isnan(b) or a < b)
 
 
+# The library's first simplex and stopping rule (tarpo_api.h).
+_FIRST_STEP, _LOG_SPREAD, _SCORE_SPREAD = 0.2, 1e-3, 1e-10
+
+
 def _nelder_mead(score, start, start_score, budget):
     """The one-machine selector's Nelder-Mead over log h (see tarpo_api.h)."""
     d = len(start)
     simplex = [list(start) for _ in range(d + 1)]
     for k in range(d):
-        simplex[k + 1][k] += 0.05
+        simplex[k + 1][k] += _FIRST_STEP
     scores = [start_score] + [score(simplex[v]) for v in range(1, d + 1)]
     while True:
         order = list(range(d + 1))
@@ -625,8 +629,8 @@ def _nelder_mead(score, start, start_score, budget):
         spread = max((abs(simplex[order[v]][k] - simplex[order[0]][k])
                       for v in range(1, d + 1) for k in range(d)), default=0.0)
         score_spread = max((abs(scores[order[v]] - best) for v in range(1, d + 1)), default=0.0)
-        settled = math.isfinite(best) and spread <= 1e-5 and \
-            score_spread <= 1e-11 * abs(best) + 1e-300
+        settled = math.isfinite(best) and spread <= _LOG_SPREAD and \
+            score_spread <= _SCORE_SPREAD * abs(best) + 1e-300
         if settled or score.evaluations >= budget:
             break
         centroid = [_sum_in_order(simplex[order[v]][k] for v in range(d)) / d for k in range(d)]
@@ -676,8 +680,9 @@ def select_bandwidth(x, y, kernel="gaussian", *, chunks=None, client=None, worke
     the client: the normal-reference start ``h_k = 1.06 sigma_k
     n^(-1/(4+d))`` (doubled while the score is not finite, up to 64 times),
     Nelder-Mead over log h with reflection 1, expansion 2, contraction 1/2
-    and shrink 1/2, stopped when the simplex spans at most 1e-5 in every
-    log h_k and its scores differ by at most 1e-11 |best|, or after
+    and shrink 1/2 from the start and the start with log h_k + 0.2, stopped
+    when the simplex spans at most 1e-3 in every log h_k and its scores
+    differ by at most 1e-10 |best|, or after
     200 (d + 1) evaluations.  Each evaluation is :func:`cv_score` over the
     blocks, which stay persisted on the workers.  The answer equals the
     one-machine selector's within that tolerance.  Needs a current

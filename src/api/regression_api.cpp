@@ -124,27 +124,79 @@ void run_sums(const Run_settings& settings, int kernel, const ScaledProblem& pro
 
 double ratio(double weighted, double weight) { return weight == 0 ? kNaN : weighted / weight; }
 
-// CV(h) with the inverse bandwidths given; `errors` holds n doubles.
-double cv_score(const Run_settings& settings, int kernel, int layout, std::int64_t n,
-                std::int64_t d, const double* x, const double* y, const double* inverse,
-                std::vector<double>& errors) {
+// The leave-one-out score over tile pairs (I, J), I <= J, of T points a side:
+// each pair's weight is computed once for both points.  Point i of tile P
+// keeps one pair of partial sums per partner tile Q, written by the task
+// (min(P, Q), max(P, Q)) alone, and adds them in ascending Q, so the tasks
+// may run in any order on any number of threads.  T is the least multiple of
+// 256 that keeps at most 32 partials per point and 2^24 in all (256 MB): from
+// n = 2^19 the tiles grow faster, and past 2^24 points there is one.  256
+// points a side keep the cost of a task's start and of its column
+// reductions near 5% of its pairs at n = 1000.
+struct Loo_tiles {
+  std::int64_t n, size, count;
+  std::vector<double> weights, weighted;  // partner tile Q, point i at [Q n + i]
+  explicit Loo_tiles(std::int64_t points) : n(points) {
+    constexpr std::int64_t kQuantum = 256, kMostPartials = std::int64_t{1} << 24;
+    const std::int64_t most_tiles =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(32, kMostPartials / n));
+    size = std::max(kQuantum, chunk_count(chunk_count(n, most_tiles), kQuantum) * kQuantum);
+    count = chunk_count(n, size);
+    weights.resize(static_cast<std::size_t>(count * n));
+    weighted.resize(static_cast<std::size_t>(count * n));
+  }
+};
+
+// CV(h) with the inverse bandwidths given.
+double cv_score(const Run_settings& settings, int kernel, int layout, std::int64_t d,
+                const double* x, const double* y, const double* inverse, Loo_tiles& tiles) {
+  const std::int64_t n = tiles.n;
   const PointMatrix points = matrix(layout, x, n, d);
   const ScaledProblem problem{d, n, points, y, points, inverse, true};
-  const Run_settings run = for_work(settings, n, n);
-  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
-    const std::int64_t first = c * kEvalChunk;
-    const std::int64_t last = std::min(n, first + kEvalChunk);
-    double weights[kEvalChunk] = {};
-    double weighted[kEvalChunk] = {};
-    regression::scaled_sums(kernel, problem, first, last, weights, weighted, poll_of(checkpoint));
-    for (std::int64_t i = first; i < last; ++i) {
-      const double e = y[i] - ratio(weighted[i - first], weights[i - first]);
-      errors[static_cast<std::size_t>(i)] = e * e;
+  // Task c is the pair (I, J) of the rows of the upper triangle, row by row.
+  std::vector<std::int64_t> row_of, column_of;
+  for (std::int64_t i = 0; i < tiles.count; ++i) {
+    for (std::int64_t j = i; j < tiles.count; ++j) {
+      row_of.push_back(i);
+      column_of.push_back(j);
     }
+  }
+  auto body = [&](std::int64_t c, Checkpoint& checkpoint) {
+    const std::int64_t i = row_of[static_cast<std::size_t>(c)];
+    const std::int64_t j = column_of[static_cast<std::size_t>(c)];
+    const std::int64_t row_first = i * tiles.size, column_first = j * tiles.size;
+    const regression::TilePair pair{row_first,
+                                    std::min(n, row_first + tiles.size),
+                                    column_first,
+                                    std::min(n, column_first + tiles.size),
+                                    tiles.weights.data() + j * n + row_first,
+                                    tiles.weighted.data() + j * n + row_first,
+                                    tiles.weights.data() + i * n + column_first,
+                                    tiles.weighted.data() + i * n + column_first};
+    // The task's partials are its own: it clears them itself.
+    std::fill(pair.row_weights, pair.row_weights + (pair.row_last - row_first), 0.0);
+    std::fill(pair.row_weighted, pair.row_weighted + (pair.row_last - row_first), 0.0);
+    std::fill(pair.column_weights, pair.column_weights + (pair.column_last - column_first), 0.0);
+    std::fill(pair.column_weighted, pair.column_weighted + (pair.column_last - column_first), 0.0);
+    regression::scaled_pair_sums(kernel, problem, pair, poll_of(checkpoint));
   };
-  parallel_for(run, chunk_count(n, kEvalChunk), body);
+  // Each pair's weight once: n^2 / 2 of them.
+  parallel_for(for_work(settings, n, n / 2), static_cast<std::int64_t>(row_of.size()), body);
+  // Partner tile by partner tile into the first, which reads the partials
+  // in the order they are kept.
+  double* const weights = tiles.weights.data();
+  double* const weighted = tiles.weighted.data();
+  for (std::int64_t q = 1; q < tiles.count; ++q) {
+    for (std::int64_t p = 0; p < n; ++p) {
+      weights[p] += weights[q * n + p];
+      weighted[p] += weighted[q * n + p];
+    }
+  }
   double total = 0;
-  for (const double e : errors) total += e;
+  for (std::int64_t p = 0; p < n; ++p) {
+    const double e = y[p] - ratio(weighted[p], weights[p]);
+    total += e * e;
+  }
   return total / static_cast<double>(n);
 }
 
@@ -164,7 +216,7 @@ struct Selection {
   const double* y;
   std::int64_t budget;
   std::int64_t evaluations = 0;
-  std::vector<double> errors;
+  Loo_tiles tiles;
   std::vector<double> inverse;
   Clock::time_point next_report = Clock::now() + std::chrono::milliseconds(50);
 
@@ -183,15 +235,25 @@ struct Selection {
     // Short of the whole, so that no evaluation reports the final 1.0.
     part.progress_span = 0.999 / static_cast<double>(budget);
     ++evaluations;
-    return cv_score(part, kernel, layout, n, d, x, y, inverse.data(), errors);
+    return cv_score(part, kernel, layout, d, x, y, inverse.data(), tiles);
   }
 };
+
+// The first simplex and the stopping rule.  A bandwidth within 0.1% and a
+// score within 1e-10 of the best vertex's are far inside what a selection
+// needs (statsmodels' cv_ls stops at 1e-4, absolute, in h and in the score,
+// which left its scores 5e-9 to 9e-9 relative above the minimum at n = 200 to
+// 2000 in the benchmark); a first step of 22% in h reaches the minimum's
+// basin in fewer evaluations than fmin's 5% (72 against 81 at n = 1000).
+constexpr double kFirstStep = 0.2;
+constexpr double kLogSpread = 1e-3;
+constexpr double kScoreSpread = 1e-10;
 
 void select_bandwidths(Selection& s, std::vector<double> start, double start_score,
                        double* bandwidths, double* best_score) {
   const std::size_t d = start.size();
   std::vector<std::vector<double>> simplex(d + 1, start);
-  for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += 0.05;
+  for (std::size_t k = 0; k < d; ++k) simplex[k + 1][k] += kFirstStep;
   std::vector<double> scores(d + 1);
   scores[0] = start_score;
   for (std::size_t v = 1; v <= d; ++v) scores[v] = s.score(simplex[v]);
@@ -215,8 +277,8 @@ void select_bandwidths(Selection& s, std::vector<double> start, double start_sco
       }
       score_spread = std::max(score_spread, std::fabs(scores[order[v]] - best));
     }
-    const bool settled =
-        std::isfinite(best) && spread <= 1e-5 && score_spread <= 1e-11 * std::fabs(best) + 1e-300;
+    const bool settled = std::isfinite(best) && spread <= kLogSpread &&
+                         score_spread <= kScoreSpread * std::fabs(best) + 1e-300;
     if (settled || s.evaluations >= s.budget) break;
     std::fill(centroid.begin(), centroid.end(), 0.0);
     for (std::size_t v = 0; v < d; ++v) {
@@ -322,8 +384,8 @@ extern "C" tarpo_status tarpo_kernel_regression_cv(int kernel, int layout, int64
     require_array(kRoutine, "y", y, n);
     const std::vector<double> inverse = inverse_bandwidths(kRoutine, bandwidths, d);
     require_array(kRoutine, "score", score, 1);
-    std::vector<double> errors(static_cast<std::size_t>(n));
-    *score = cv_score(settings, kernel, layout, n, d, x, y, inverse.data(), errors);
+    Loo_tiles tiles(n);
+    *score = cv_score(settings, kernel, layout, d, x, y, inverse.data(), tiles);
   });
 }
 
@@ -370,7 +432,7 @@ extern "C" tarpo_status tarpo_kernel_regression_bandwidths(int kernel, int layou
                         y,
                         200 * (d + 1),
                         0,
-                        std::vector<double>(static_cast<std::size_t>(n)),
+                        Loo_tiles(n),
                         std::vector<double>(static_cast<std::size_t>(d))};
     double start_score = selection.score(start);
     for (int doubling = 0; doubling < 64 && !std::isfinite(start_score); ++doubling) {

@@ -11,5 +11,9 @@ void scaled_sums(int kernel_code, const ScaledProblem& problem, std::int64_t fir
                  std::int64_t last, double* weight_sums, double* weighted_sums, const Poll& poll) {
   scaled::sums_kernel(kernel_code, problem, first, last, weight_sums, weighted_sums, poll);
 }
+void scaled_pair_sums(int kernel_code, const ScaledProblem& problem, const TilePair& tiles,
+                      const Poll& poll) {
+  scaled::pair_sums_kernel(kernel_code, problem, tiles, poll);
+}
 }  // namespace tarpo::regression::avx2
 #endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,41 +192,65 @@ TEST(ScaledRegression, NanResponsesReachOnlyTheEstimatesThatWeightThem) {
   }
 }
 
+// The mean of the squared errors of n fits, each on the other n - 1 points.
+double separate_fits(int kernel, const Data& a) {
+  const std::int64_t d = a.d;
+  double total = 0;
+  for (std::int64_t i = 0; i < a.n; ++i) {
+    std::vector<double> x, y;
+    for (std::int64_t j = 0; j < a.n; ++j) {
+      if (j == i) continue;
+      x.insert(x.end(), a.x.begin() + j * d, a.x.begin() + (j + 1) * d);
+      y.push_back(a.y[j]);
+    }
+    double fit = -7;
+    EXPECT_EQ(tarpo_kernel_regression(kernel, TARPO_ROW_MAJOR, a.n - 1, d, x.data(), y.data(), 1,
+                                      a.x.data() + i * d, a.h.data(), &fit, nullptr),
+              TARPO_OK);
+    total += (a.y[i] - fit) * (a.y[i] - fit);
+  }
+  return total / static_cast<double>(a.n);
+}
+
 // The score skips point i itself, so it is the mean of the squared errors of
-// n fits on the other n - 1 points, bit for bit; the tie at points 0 and 3
-// stays in both.
-TEST(ScaledRegression, LeaveOneOutIsExactlyTheFitsWithoutEachPoint) {
-  for (const std::int64_t d : {1, 2, 4}) {
-    const Data a = random_data(90, d, 0, 21 + static_cast<unsigned>(d));
-    for (const int kernel : kKernels) {
-      SCOPED_TRACE("d " + std::to_string(d) + " kernel " + std::to_string(kernel));
-      double total = 0;
-      for (std::int64_t i = 0; i < a.n; ++i) {
-        std::vector<double> x, y;
-        for (std::int64_t j = 0; j < a.n; ++j) {
-          if (j == i) continue;
-          x.insert(x.end(), a.x.begin() + j * d, a.x.begin() + (j + 1) * d);
-          y.push_back(a.y[j]);
-        }
-        double fit = -7;
-        ASSERT_EQ(tarpo_kernel_regression(kernel, TARPO_ROW_MAJOR, a.n - 1, d, x.data(), y.data(),
-                                          1, a.x.data() + i * d, a.h.data(), &fit, nullptr),
+// n fits on the other n - 1 points, up to the order of the sums (each pair's
+// weight is added to both points' sums); the tie at points 0 and 3 stays in
+// both.  n = 90 and 300 cover the diagonal and off-diagonal tile pairs and a
+// last tile that is not full.
+TEST(ScaledRegression, LeaveOneOutIsTheFitsWithoutEachPoint) {
+  for (const std::int64_t n : {90, 300}) {
+    for (const std::int64_t d : {1, 2, 4}) {
+      const Data a = random_data(n, d, 0, 21 + static_cast<unsigned>(d + n));
+      for (const int kernel : kKernels) {
+        SCOPED_TRACE("n " + std::to_string(n) + " d " + std::to_string(d) + " kernel " +
+                     std::to_string(kernel));
+        const double expected = separate_fits(kernel, a);
+        double score = -7;
+        const tarpo_run_options options = tarpo_test::threads(3);
+        ASSERT_EQ(tarpo_kernel_regression_cv(kernel, TARPO_ROW_MAJOR, n, d, a.x.data(), a.y.data(),
+                                             a.h.data(), &score, &options),
                   TARPO_OK);
-        total += (a.y[i] - fit) * (a.y[i] - fit);
-      }
-      const double expected = total / static_cast<double>(a.n);
-      double score = -7;
-      const tarpo_run_options options = tarpo_test::threads(3);
-      ASSERT_EQ(tarpo_kernel_regression_cv(kernel, TARPO_ROW_MAJOR, a.n, d, a.x.data(), a.y.data(),
-                                           a.h.data(), &score, &options),
-                TARPO_OK);
-      if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(score));
-      } else {
-        EXPECT_EQ(score, expected);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(score));
+        } else {
+          EXPECT_NEAR(score, expected, 1e-13 * expected);
+        }
       }
     }
   }
+}
+
+// A point 37.5 bandwidths from the rest: its own weight 1 beside the others'
+// 1e-297 would leave nothing after a subtraction, and the score would be NaN.
+TEST(ScaledRegression, LeaveOneOutSkipsThePointRatherThanSubtractingIt) {
+  const Data a{4, 1, 0, {0, 0.5, 1, 37.5}, {1, 2, 3, 4}, {}, {1}};
+  const double expected = separate_fits(TARPO_KERNEL_GAUSSIAN, a);
+  ASSERT_TRUE(std::isfinite(expected));
+  double score = -7;
+  ASSERT_EQ(tarpo_kernel_regression_cv(TARPO_KERNEL_GAUSSIAN, TARPO_ROW_MAJOR, 4, 1, a.x.data(),
+                                       a.y.data(), a.h.data(), &score, nullptr),
+            TARPO_OK);
+  EXPECT_NEAR(score, expected, 1e-13 * expected);
 }
 
 TEST(ScaledRegression, BlocksOfPartialSumsGiveTheEstimate) {
@@ -333,6 +358,73 @@ TEST(ScaledRegression, EveryVariantAgrees) {
         }
       } else {
         EXPECT_TRUE(same_bits(w, w0) && same_bits(wy, wy0)) << v;
+      }
+    }
+  }
+}
+
+// The tile pairs of every variant against the same variant's one-sided
+// leave-one-out walk: the diagonal tiles, a pair with its rows before its
+// columns and one with a short last tile as rows, whose spare lanes must add
+// nothing to the columns.  A NaN response reaches only the sums that weight it.
+TEST(ScaledRegression, TilePairsGiveTheLeaveOneOutSumsInEveryVariant) {
+  namespace r = tarpo::regression;
+  using tarpo::common::VectorTarget;
+  Data a = random_data(150, 3, 0, 29);
+  a.y[100] = kNaN;
+  for (int k = 0; k < 3; ++k) a.x[140 * 3 + k] = 40;  // beyond every compact support
+  std::vector<double> inverse;
+  for (const double h : a.h) inverse.push_back(1 / h);
+  const r::PointMatrix points{a.x.data(), 3, 1};
+  const r::ScaledProblem problem{3, a.n, points, a.y.data(), points, inverse.data(), true};
+  const r::Poll poll{[](void*) {}, nullptr};
+  struct Variant {
+    void (*sums)(int, const r::ScaledProblem&, std::int64_t, std::int64_t, double*, double*,
+                 const r::Poll&);
+    void (*pairs)(int, const r::ScaledProblem&, const r::TilePair&, const r::Poll&);
+  };
+  std::vector<Variant> variants = {{r::baseline::scaled_sums, r::baseline::scaled_pair_sums}};
+#if defined(__x86_64__)
+  if (tarpo::common::processor_runs(VectorTarget::kAvx2)) {
+    variants.push_back({r::avx2::scaled_sums, r::avx2::scaled_pair_sums});
+  }
+  if (tarpo::common::processor_runs(VectorTarget::kAvx512)) {
+    variants.push_back({r::avx512::scaled_sums, r::avx512::scaled_pair_sums});
+  }
+#endif
+  // Weights are positive; the weighted sums cancel, so their rounding is
+  // bounded by the weight sum times the largest response.
+  double largest = 0;
+  for (const double y : a.y) largest = std::isnan(y) ? largest : std::max(largest, std::fabs(y));
+  const auto close = [](double got, double expected, double scale) {
+    return std::isnan(expected) ? std::isnan(got) : std::fabs(got - expected) <= 1e-14 * scale;
+  };
+  for (const Variant& variant : variants) {
+    for (const int kernel : kKernels) {
+      SCOPED_TRACE(kernel);
+      std::vector<double> w(a.n, 0.0), wy(a.n, 0.0);
+      variant.sums(kernel, problem, 0, a.n, w.data(), wy.data(), poll);
+      // Tiles [0, 64) and [64, 150); the pair (0, 1) once each way round.
+      for (const bool short_rows : {false, true}) {
+        std::vector<double> tw(a.n, 0.0), twy(a.n, 0.0);
+        const auto run = [&](std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
+          variant.pairs(
+              kernel, problem,
+              {r0, r1, c0, c1, tw.data() + r0, twy.data() + r0, tw.data() + c0, twy.data() + c0},
+              poll);
+        };
+        run(0, 64, 0, 64);
+        run(64, 150, 64, 150);
+        if (short_rows) {
+          run(64, 150, 0, 64);
+        } else {
+          run(0, 64, 64, 150);
+        }
+        for (std::int64_t i = 0; i < a.n; ++i) {
+          EXPECT_TRUE(close(tw[i], w[i], w[i]) && close(twy[i], wy[i], w[i] * largest))
+              << i << " short rows " << short_rows << ": " << tw[i] << " " << w[i] << ", " << twy[i]
+              << " " << wy[i];
+        }
       }
     }
   }
