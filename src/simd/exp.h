@@ -19,16 +19,63 @@ inline constexpr double kLn2Hi = 6.93147180369123816490e-01;
 inline constexpr double kLn2Lo = 1.90821492927058770002e-10;
 inline constexpr double kLog2e = 1.4426950408889634074;
 
-// 2^n for whole n in [-1022, 1023] from the bits of n + kShifter.
-template <class V>
-[[gnu::always_inline]] inline V power_of_two(BitsOf<V> shifted) {
-  return reinterpret_cast<V>((shifted << 52) + (std::uint64_t{1023} << 52));
+// The exponential's constants as whole vectors of the widest set, read at
+// every call through a pointer the compiler cannot see through (see
+// `constants`): inside a loop they are then operands in memory, loaded anew,
+// and never registers held across iterations that would push the loop's own
+// values (sums, coordinates) out to the stack.
+struct alignas(64) Splat {
+  double lane[8];
+};
+constexpr Splat splat_of(double v) { return {{v, v, v, v, v, v, v, v}}; }
+
+struct ExpConstants {
+  Splat lowest, highest, log2e, shifter, sixteenth_shifter, minus_ln2_hi, minus_ln2_lo;
+  Splat inverse_factorial[14];  // 1 / k! for k < 14
+  Splat half, within;           // within: |x| <= 707, squared
+};
+alignas(64) inline constexpr ExpConstants kExpConstants = {
+    splat_of(-746.0),
+    splat_of(710.0),
+    splat_of(kLog2e),
+    splat_of(kShifter),
+    splat_of(0x1.8p48),
+    splat_of(-kLn2Hi),
+    splat_of(-kLn2Lo),
+    {splat_of(inverse_factorial(0)), splat_of(inverse_factorial(1)), splat_of(inverse_factorial(2)),
+     splat_of(inverse_factorial(3)), splat_of(inverse_factorial(4)), splat_of(inverse_factorial(5)),
+     splat_of(inverse_factorial(6)), splat_of(inverse_factorial(7)), splat_of(inverse_factorial(8)),
+     splat_of(inverse_factorial(9)), splat_of(inverse_factorial(10)),
+     splat_of(inverse_factorial(11)), splat_of(inverse_factorial(12)),
+     splat_of(inverse_factorial(13))},
+    splat_of(0.5),
+    splat_of(707.0 * 707.0),
+};
+
+// The table, as the compiler must take it to be: changed before every call.
+[[gnu::always_inline]] inline const ExpConstants* exp_constants() {
+  const ExpConstants* c = &kExpConstants;
+  __asm__ volatile("" : "+r"(c));
+  return c;
 }
 
-// Whether every lane of |x| <= bound (NaN lanes fail it).
 template <class V>
-[[gnu::always_inline]] inline bool all_within(V x, double bound) {
-  const MaskOf<V> inside = abs(x) <= bound;
+[[gnu::always_inline]] inline V constant(const Splat& s) {
+  return load<V>(s.lane);
+}
+
+// 2^n for whole n in [-1022, 1023] from the bits of n + kShifter: n << 52
+// plus the bits of 1.0, which are 1023 << 52 (the constant comes from memory,
+// so no register holds it).
+template <class V>
+[[gnu::always_inline]] inline V power_of_two(BitsOf<V> shifted, V one) {
+  return reinterpret_cast<V>((shifted << 52) + reinterpret_cast<BitsOf<V>>(one));
+}
+
+// Whether every lane has x^2 <= bound (NaN lanes fail it).
+template <class V>
+[[gnu::always_inline]] inline bool all_within(V x, V bound) {
+  const MaskOf<V> inside = x * x <= bound;
 #if defined(__AVX__)
   if constexpr (kWidthOf<V> == 4) {
     return _mm256_movemask_pd(reinterpret_cast<__m256d>(inside)) == 0xf;
@@ -46,11 +93,13 @@ template <class V>
 // factors, so that only the last product rounds, and only when the result is
 // subnormal or overflows.
 template <class V>
-[[gnu::always_inline]] inline V times_power_of_two(V p, V n) {
-  const V half = (n * 0.5 + kShifter) - kShifter;
+[[gnu::always_inline]] inline V times_power_of_two(V p, V n, const ExpConstants* c) {
+  const V shifter = constant<V>(c->shifter);
+  const V one = constant<V>(c->inverse_factorial[0]);
+  const V half = (n * constant<V>(c->half) + shifter) - shifter;
   const V rest = n - half;
-  return (p * power_of_two<V>(reinterpret_cast<BitsOf<V>>(half + kShifter))) *
-         power_of_two<V>(reinterpret_cast<BitsOf<V>>(rest + kShifter));
+  return (p * power_of_two<V>(reinterpret_cast<BitsOf<V>>(half + shifter), one)) *
+         power_of_two<V>(reinterpret_cast<BitsOf<V>>(rest + shifter), one);
 }
 
 #if defined(__AVX512F__)
@@ -89,25 +138,26 @@ alignas(64) inline constexpr double kExp2SixteenthsLo[16] = {0.0,
 // results once and overflows to infinity.  Fewer steps than the series of the
 // wider reduction, and about 0.5 ulp.
 template <class MultiplyAdd>
-[[gnu::always_inline]] inline __m512d exp_by_sixteenths(__m512d x) {
-  const auto mul_add = [](__m512d a, __m512d b, __m512d c) { return MultiplyAdd::apply(a, b, c); };
+[[gnu::always_inline]] inline __m512d exp_by_sixteenths(__m512d x, const ExpConstants* c) {
+  using V = __m512d;
+  const auto mul_add = [](V a, V b, V d) { return MultiplyAdd::apply(a, b, d); };
+  const auto k = [](const Splat& s) { return constant<V>(s); };
   // Adding 1.5 * 2^48 rounds to a sixteenth: the low four bits of the sum are
   // j and the sum less the constant is k + j/16, whose floor scalef takes.
-  constexpr double kSixteenthShifter = 0x1.8p48;
-  const __m512d shifted = mul_add(x, splat<__m512d>(kLog2e), splat<__m512d>(kSixteenthShifter));
-  const __m512d m = shifted - kSixteenthShifter;
-  const __m512d r = mul_add(m, splat<__m512d>(-kLn2Lo), mul_add(m, splat<__m512d>(-kLn2Hi), x));
+  const V shifted = mul_add(x, k(c->log2e), k(c->sixteenth_shifter));
+  const V m = shifted - k(c->sixteenth_shifter);
+  const V r = mul_add(m, k(c->minus_ln2_lo), mul_add(m, k(c->minus_ln2_hi), x));
   const __m512i index = _mm512_castpd_si512(shifted);
-  const __m512d high = sixteenth_entry(kExp2SixteenthsHi, index);
-  const __m512d low = sixteenth_entry(kExp2SixteenthsLo, index);
+  const V high = sixteenth_entry(kExp2SixteenthsHi, index);
+  const V low = sixteenth_entry(kExp2SixteenthsLo, index);
+  // term(k + 1, k) = r / (k + 1)! + 1 / k!
   const auto term = [&](int odd, int even) {
-    return mul_add(r, splat<__m512d>(inverse_factorial(odd)),
-                   splat<__m512d>(inverse_factorial(even)));
+    return mul_add(r, k(c->inverse_factorial[odd]), k(c->inverse_factorial[even]));
   };
-  const __m512d r2 = r * r;
-  const __m512d tail = mul_add(r2, mul_add(r2, term(7, 6), term(5, 4)), term(3, 2));
-  const __m512d expm1 = mul_add(r2, tail, r);
-  const __m512d value = mul_add(high, expm1, low) + high;
+  const V r2 = r * r;
+  const V tail = mul_add(r2, mul_add(r2, term(7, 6), term(5, 4)), term(3, 2));
+  const V expm1 = mul_add(r2, tail, r);
+  const V value = mul_add(high, expm1, low) + high;
   return _mm512_mask_scalef_pd(value, 0xff, value, m);  // see at_least
 }
 #endif
@@ -119,40 +169,44 @@ template <class MultiplyAdd>
 // each step of the series once.
 template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline V exp(V x) {
-  const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
+  const auto mul_add = [](V a, V b, V d) { return MultiplyAdd::apply(a, b, d); };
+  const ExpConstants* c = exp_constants();
+  const auto k = [](const Splat& s) { return constant<V>(s); };
   // Outside [-746, 710] the result is 0 or infinity, and the clamp keeps the
   // exponent arithmetic below in range.  A NaN passes it.
-  x = at_most(at_least(x, -746.0), 710.0);
+  x = at_most(at_least(x, k(c->lowest)), k(c->highest));
 #if defined(__AVX512F__)
-  if constexpr (kWidthOf<V> == 8) return exp_by_sixteenths<MultiplyAdd>(x);
+  if constexpr (kWidthOf<V> == 8) return exp_by_sixteenths<MultiplyAdd>(x, c);
 #endif
-  const V shifted = mul_add(x, splat<V>(kLog2e), splat<V>(kShifter));
-  const V n = shifted - kShifter;
-  const V r = mul_add(n, splat<V>(-kLn2Lo), mul_add(n, splat<V>(-kLn2Hi), x));  // |r| <= 0.347
+  const V shifted = mul_add(x, k(c->log2e), k(c->shifter));
+  const V n = shifted - k(c->shifter);
+  const V r = mul_add(n, k(c->minus_ln2_lo), mul_add(n, k(c->minus_ln2_hi), x));  // |r| <= 0.347
   // Taylor series to r^13 (truncation error below 5e-18), its tail summed by
-  // Estrin's scheme to keep the chain of dependent operations short.
+  // Estrin's scheme to keep the chain of dependent operations short, each
+  // pair of terms joined as soon as it is formed: no more than six vectors
+  // are live at once, so that a caller's loop keeps its own in registers.
   // term(k + 1, k) = r / (k + 1)! + 1 / k!
   const auto term = [&](int odd, int even) {
-    return mul_add(r, splat<V>(inverse_factorial(odd)), splat<V>(inverse_factorial(even)));
+    return mul_add(r, k(c->inverse_factorial[odd]), k(c->inverse_factorial[even]));
   };
   const V r2 = r * r;
+  const V t03 = mul_add(term(5, 4), r2, term(3, 2));
+  const V t47 = mul_add(term(9, 8), r2, term(7, 6));
   const V r4 = r2 * r2;
-  const V r8 = r4 * r4;
-  const V t01 = term(3, 2);
-  const V t23 = term(5, 4);
-  const V t45 = term(7, 6);
-  const V t67 = term(9, 8);
-  const V t89 = term(11, 10);
-  const V t1011 = term(13, 12);
-  const V t03 = mul_add(t23, r2, t01);
-  const V t47 = mul_add(t67, r2, t45);
-  const V t811 = mul_add(t1011, r2, t89);
-  const V tail = mul_add(t811, r8, mul_add(t47, r4, t03));
-  const V p = 1.0 + mul_add(r2, tail, r);
-  // Within |x| <= 707 (|n| <= 1020) 2^n is one normal factor and the product
-  // is exact, as in the two-factor form; the rest is rare.
-  if (all_within(x, 707.0)) return p * power_of_two<V>(reinterpret_cast<BitsOf<V>>(shifted));
-  return times_power_of_two(p, n);
+  const V t07 = mul_add(t47, r4, t03);
+  const V t811 = mul_add(term(13, 12), r2, term(11, 10));
+  const V tail = mul_add(t811, r4 * r4, t07);
+  const V expm1 = mul_add(r2, tail, r);
+  const V one = k(c->inverse_factorial[0]);
+  // Within |x| <= 707 (|n| <= 1020) 2^n is one normal factor s, and
+  // s * expm1 + s is s times 1 + expm1 rounded, as in the two-factor form, in
+  // one step less; the rest is rare.  The test is on x^2, a bound from memory,
+  // not |x|, which would hold a mask in a register.
+  if (all_within(x, k(c->within))) {
+    const V scale = power_of_two<V>(reinterpret_cast<BitsOf<V>>(shifted), one);
+    return mul_add(expm1, scale, scale);
+  }
+  return times_power_of_two(one + expm1, n, c);
 }
 
 }  // namespace
