@@ -105,15 +105,16 @@ struct Sums {
 };
 
 // A kernel's weight of a distance (squared for kernels 4 to 7) with the
-// operations of the plain loop: a true division by the bandwidth.
+// operations of the plain loop: the square root for kernels 1 to 3, a true
+// division by the bandwidth, then the kernel.
 template <class Kernel>
 struct Weigh {
   static constexpr int kVectors = kVectorsOf<Kernel>;
-  static constexpr bool kSquared = Kernel::kSquared;
   double bandwidth;
-  [[gnu::always_inline]] Lanes operator()(Lanes distance) const {
-    return Kernel::weight(distance / bandwidth);
+  [[gnu::always_inline]] Lanes argument(Lanes squared) const {
+    return (Kernel::kSquared ? squared : simd::sqrt(squared)) / bandwidth;
   }
+  [[gnu::always_inline]] static Lanes of(Lanes argument) { return Kernel::weight(argument); }
 };
 
 // The Gaussian's exp(-0.5 (q / h)) as exp(q / (-2h)): the same argument, as
@@ -122,29 +123,31 @@ struct Weigh {
 // |h| above DBL_MAX / 2 does -2h overflow; there sweep() weighs as above.
 struct WeighGaussian {
   static constexpr int kVectors = kVectorsOf<Gaussian<LaneMath>>;
-  static constexpr bool kSquared = true;
   double minus_twice_bandwidth;
-  [[gnu::always_inline]] Lanes operator()(Lanes squared) const {
-    return LaneMath::exp(squared / minus_twice_bandwidth);
+  [[gnu::always_inline]] Lanes argument(Lanes squared) const {
+    return squared / minus_twice_bandwidth;
   }
+  [[gnu::always_inline]] static Lanes of(Lanes argument) { return LaneMath::exp(argument); }
 };
 
-// What one design point adds to every lane, with the operations of the plain
-// loop: squared differences summed over k in order, the square root for
-// kernels 1 to 3.
+// What one design point adds to every lane, from its weights' arguments.
 template <class Weight, int kVectors>
-[[gnu::always_inline]] inline void add_design_point(const Lanes (&squared)[kVectors],
-                                                    double response, const Weight& weigh,
-                                                    Sums<kVectors>& s) {
+[[gnu::always_inline]] inline void add_design_point(const Lanes (&arguments)[kVectors],
+                                                    double response, Sums<kVectors>& s) {
   for (int v = 0; v < kVectors; ++v) {
-    const Lanes weight = weigh(Weight::kSquared ? squared[v] : simd::sqrt(squared[v]));
+    const Lanes weight = Weight::of(arguments[v]);
     s.weighted_responses[v] += weight * response;
     s.weights[v] += weight;
   }
 }
 
 // The running sums of a block of points over the design points in ascending
-// order, for kDims coordinates, held in registers for the whole walk.
+// order, for kDims coordinates, held in registers for the whole walk.  The
+// arguments of each design point's weights are formed one step ahead, while
+// the kernel of the one before is evaluated: the differences and the division
+// then overlap the kernel's chain of operations instead of lengthening it,
+// which is what bounds this loop (the processor keeps only so many waiting
+// operations in flight).  The last step forms one set more, unused.
 template <class Weight, class Points, int kDims>
 [[gnu::always_inline]] inline Sums<Weight::kVectors> accumulate_dims(const RegressionProblem& p,
                                                                      const Weight& weigh,
@@ -154,9 +157,7 @@ template <class Weight, class Points, int kDims>
   for (int k = 0; k < kDims; ++k) {
     for (int v = 0; v < kVectors; ++v) coords[k][v] = points.coordinate(k, v);
   }
-  Sums<kVectors> s;
-  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
-  for (int i = 0; i < p.n_design; ++i) {
+  const auto arguments_of = [&](int i, Lanes(&arguments)[kVectors]) {
     const double* point = p.design + static_cast<std::size_t>(i) * kDims;
     // The plain loop adds the first square to 0, which gives that square's
     // bits: a square is never -0.
@@ -171,7 +172,18 @@ template <class Weight, class Points, int kDims>
         squared[v] += difference * difference;
       }
     }
-    add_design_point(squared, p.responses[i], weigh, s);
+    for (int v = 0; v < kVectors; ++v) arguments[v] = weigh.argument(squared[v]);
+  };
+  Sums<kVectors> s;
+  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
+  if (p.n_design <= 0) return s;
+  Lanes next[kVectors];
+  arguments_of(0, next);
+  for (int i = 0; i < p.n_design; ++i) {
+    Lanes current[kVectors];
+    for (int v = 0; v < kVectors; ++v) current[v] = next[v];
+    arguments_of(i + 1 < p.n_design ? i + 1 : i, next);
+    add_design_point<Weight>(current, p.responses[i], s);
   }
   return s;
 }
@@ -195,7 +207,8 @@ template <class Weight, class Points>
         squared[v] += difference * difference;
       }
     }
-    add_design_point(squared, p.responses[i], weigh, s);
+    for (int v = 0; v < kVectors; ++v) squared[v] = weigh.argument(squared[v]);
+    add_design_point<Weight>(squared, p.responses[i], s);
   }
   return s;
 }
