@@ -162,25 +162,17 @@ template <class MultiplyAdd>
 }
 #endif
 
-// exp(x) of every lane from arithmetic alone: within 2 ulp of the correctly
-// rounded value for every x, subnormal, zero and infinite results included
-// (for subnormal results the ulp is 2^-1074); NaN gives NaN.  With the plain
-// policy every step rounds separately; the fused one rounds the reduction and
-// each step of the series once.
-template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline V exp(V x) {
+// exp(x) by x = n ln 2 + r, |r| <= 0.347, for x in [-746, 710] or NaN; with
+// kOneFactor only for |x| <= 707 (|n| <= 1020), where 2^n is one normal
+// factor s and s * expm1 + s is s times 1 + expm1 rounded, as in the
+// two-factor form, in one step less.
+template <class MultiplyAdd, bool kOneFactor, class V>
+[[gnu::always_inline]] inline V exp_by_series(V x, const ExpConstants* c) {
   const auto mul_add = [](V a, V b, V d) { return MultiplyAdd::apply(a, b, d); };
-  const ExpConstants* c = exp_constants();
   const auto k = [](const Splat& s) { return constant<V>(s); };
-  // Outside [-746, 710] the result is 0 or infinity, and the clamp keeps the
-  // exponent arithmetic below in range.  A NaN passes it.
-  x = at_most(at_least(x, k(c->lowest)), k(c->highest));
-#if defined(__AVX512F__)
-  if constexpr (kWidthOf<V> == 8) return exp_by_sixteenths<MultiplyAdd>(x, c);
-#endif
   const V shifted = mul_add(x, k(c->log2e), k(c->shifter));
   const V n = shifted - k(c->shifter);
-  const V r = mul_add(n, k(c->minus_ln2_lo), mul_add(n, k(c->minus_ln2_hi), x));  // |r| <= 0.347
+  const V r = mul_add(n, k(c->minus_ln2_lo), mul_add(n, k(c->minus_ln2_hi), x));
   // Taylor series to r^13 (truncation error below 5e-18), its tail summed by
   // Estrin's scheme to keep the chain of dependent operations short, each
   // pair of terms joined as soon as it is formed: no more than six vectors
@@ -198,15 +190,34 @@ template <class MultiplyAdd, class V>
   const V tail = mul_add(t811, r4 * r4, t07);
   const V expm1 = mul_add(r2, tail, r);
   const V one = k(c->inverse_factorial[0]);
-  // Within |x| <= 707 (|n| <= 1020) 2^n is one normal factor s, and
-  // s * expm1 + s is s times 1 + expm1 rounded, as in the two-factor form, in
-  // one step less; the rest is rare.  The test is on x^2, a bound from memory,
-  // not |x|, which would hold a mask in a register.
-  if (all_within(x, k(c->within))) {
+  if constexpr (kOneFactor) {
     const V scale = power_of_two<V>(reinterpret_cast<BitsOf<V>>(shifted), one);
     return mul_add(expm1, scale, scale);
   }
   return times_power_of_two(one + expm1, n, c);
+}
+
+// exp(x) of every lane from arithmetic alone: within 2 ulp of the correctly
+// rounded value for every x, subnormal, zero and infinite results included
+// (for subnormal results the ulp is 2^-1074); NaN gives NaN.  With the plain
+// policy every step rounds separately; the fused one rounds the reduction and
+// each step of the series once.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline V exp(V x) {
+  const ExpConstants* c = exp_constants();
+  const auto k = [](const Splat& s) { return constant<V>(s); };
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) {
+    return exp_by_sixteenths<MultiplyAdd>(at_most(at_least(x, k(c->lowest)), k(c->highest)), c);
+  }
+#endif
+  // Where every lane has |x| <= 707 the series needs no clamp; that is the
+  // common case, and the test is on x^2 (a bound from memory) rather than |x|,
+  // which would hold a mask in a register.  Outside [-746, 710] the result is
+  // 0 or infinity, and the clamp keeps the exponent arithmetic in range; a
+  // NaN passes it (and fails the test).
+  if (all_within(x, k(c->within))) return exp_by_series<MultiplyAdd, true>(x, c);
+  return exp_by_series<MultiplyAdd, false>(at_most(at_least(x, k(c->lowest)), k(c->highest)), c);
 }
 
 }  // namespace
