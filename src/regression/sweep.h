@@ -58,8 +58,6 @@ inline constexpr int kVectorsOf =
 #else
     kTranscendental<Kernel> ? 2 : 4;
 #endif
-template <class Kernel>
-inline constexpr int kBlockOf = kVectorsOf<Kernel>* kWidth;
 
 const double* eval_row(const RegressionProblem& p, int j) {
   return p.eval + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.n_dims);
@@ -119,8 +117,9 @@ struct Weigh {
 
 // The Gaussian's exp(-0.5 (q / h)) as exp(q / (-2h)): the same argument, as
 // -2h is exact and halving a quotient is exact, except where the quotient is
-// below 2^-1021 in magnitude, whose exponential is 1 either way.  Only for
-// |h| above DBL_MAX / 2 does -2h overflow; there sweep() weighs as above.
+// below 2^-1021 in magnitude, whose exponential is 1 either way (zero,
+// infinite and NaN bandwidths give the same zeros, infinities and NaNs).  Only
+// for |h| above DBL_MAX / 2 does -2h overflow; there sweep() weighs as above.
 struct WeighGaussian {
   static constexpr int kVectors = kVectorsOf<Gaussian<LaneMath>>;
   double minus_twice_bandwidth;
@@ -207,8 +206,9 @@ template <class Weight, class Points>
         squared[v] += difference * difference;
       }
     }
-    for (int v = 0; v < kVectors; ++v) squared[v] = weigh.argument(squared[v]);
-    add_design_point<Weight>(squared, p.responses[i], s);
+    Lanes arguments[kVectors];
+    for (int v = 0; v < kVectors; ++v) arguments[v] = weigh.argument(squared[v]);
+    add_design_point<Weight>(arguments, p.responses[i], s);
   }
   return s;
 }

@@ -21,7 +21,7 @@ inline constexpr double kLog2e = 1.4426950408889634074;
 
 // The exponential's constants as whole vectors of the widest set, read at
 // every call through a pointer the compiler cannot see through (see
-// `constants`): inside a loop they are then operands in memory, loaded anew,
+// exp_constants): inside a loop they are then operands in memory, loaded anew,
 // and never registers held across iterations that would push the loop's own
 // values (sums, coordinates) out to the stack.
 struct alignas(64) Splat {
@@ -136,7 +136,7 @@ alignas(64) inline constexpr double kExp2SixteenthsLo[16] = {0.0,
 // 2^(j/16) from the table, exp(r) - 1 by its Taylor series to r^7
 // (truncation below 1.3e-18), and 2^k by scalef, which rounds subnormal
 // results once and overflows to infinity.  Fewer steps than the series of the
-// wider reduction, and about 0.5 ulp.
+// wider reduction, and about 0.5 ulp (measured within 1).
 template <class MultiplyAdd>
 [[gnu::always_inline]] inline __m512d exp_by_sixteenths(__m512d x, const ExpConstants* c) {
   using V = __m512d;
