@@ -31,8 +31,9 @@ constexpr Splat splat_of(double v) { return {{v, v, v, v, v, v, v, v}}; }
 
 struct ExpConstants {
   Splat lowest, highest, log2e, shifter, sixteenth_shifter, minus_ln2_hi, minus_ln2_lo;
-  Splat inverse_factorial[14];  // 1 / k! for k < 14
-  Splat half, within;           // within: |x| <= 707, squared
+  Splat inverse_factorial[8];  // 1 / k! for k < 8
+  Splat series[10];
+  Splat half, within;  // within: |x| <= 707, squared
 };
 alignas(64) inline constexpr ExpConstants kExpConstants = {
     splat_of(-746.0),
@@ -44,10 +45,16 @@ alignas(64) inline constexpr ExpConstants kExpConstants = {
     splat_of(-kLn2Lo),
     {splat_of(inverse_factorial(0)), splat_of(inverse_factorial(1)), splat_of(inverse_factorial(2)),
      splat_of(inverse_factorial(3)), splat_of(inverse_factorial(4)), splat_of(inverse_factorial(5)),
-     splat_of(inverse_factorial(6)), splat_of(inverse_factorial(7)), splat_of(inverse_factorial(8)),
-     splat_of(inverse_factorial(9)), splat_of(inverse_factorial(10)),
-     splat_of(inverse_factorial(11)), splat_of(inverse_factorial(12)),
-     splat_of(inverse_factorial(13))},
+     splat_of(inverse_factorial(6)), splat_of(inverse_factorial(7))},
+    // (exp(r) - 1 - r) / r^2 on |r| <= ln2/2 by the polynomial of degree 9
+    // that interpolates it at the Chebyshev points (computed in 40 digits,
+    // then rounded): exp(r) - 1 - r within 1.6e-17 of exp(r), a tenth of an
+    // ulp, where the Taylor series needs degree 13 for as much.
+    {splat_of(0x1.0000000000001p-1), splat_of(0x1.5555555555556p-3), splat_of(0x1.5555555553d68p-5),
+     splat_of(0x1.11111111109b5p-7), splat_of(0x1.6c16c17889f40p-10),
+     splat_of(0x1.a01a01a7c2f2ep-13), splat_of(0x1.a019b9148739fp-16),
+     splat_of(0x1.71de0db2eafc6p-19), splat_of(0x1.28917ca046b86p-22),
+     splat_of(0x1.af389eeb9e5e9p-26)},
     splat_of(0.5),
     splat_of(707.0 * 707.0),
 };
@@ -162,7 +169,7 @@ template <class MultiplyAdd>
 }
 #endif
 
-// exp(x) by x = n ln 2 + r, |r| <= 0.347, for x in [-746, 710] or NaN; with
+// exp(x) by x = n ln 2 + r, |r| <= ln2/2, for x in [-746, 710] or NaN; with
 // kOneFactor only for |x| <= 707 (|n| <= 1020), where 2^n is one normal
 // factor s and s * expm1 + s is s times 1 + expm1 rounded, as in the
 // two-factor form, in one step less.
@@ -173,21 +180,17 @@ template <class MultiplyAdd, bool kOneFactor, class V>
   const V shifted = mul_add(x, k(c->log2e), k(c->shifter));
   const V n = shifted - k(c->shifter);
   const V r = mul_add(n, k(c->minus_ln2_lo), mul_add(n, k(c->minus_ln2_hi), x));
-  // Taylor series to r^13 (truncation error below 5e-18), its tail summed by
+  // exp(r) - 1 = r + r^2 g(r), g the polynomial of degree 9 above, summed by
   // Estrin's scheme to keep the chain of dependent operations short, each
   // pair of terms joined as soon as it is formed: no more than six vectors
   // are live at once, so that a caller's loop keeps its own in registers.
-  // term(k + 1, k) = r / (k + 1)! + 1 / k!
-  const auto term = [&](int odd, int even) {
-    return mul_add(r, k(c->inverse_factorial[odd]), k(c->inverse_factorial[even]));
-  };
+  // term(j) = g_j + g_(j+1) r
+  const auto term = [&](int j) { return mul_add(r, k(c->series[j + 1]), k(c->series[j])); };
   const V r2 = r * r;
-  const V t03 = mul_add(term(5, 4), r2, term(3, 2));
-  const V t47 = mul_add(term(9, 8), r2, term(7, 6));
+  const V g03 = mul_add(term(2), r2, term(0));
+  const V g47 = mul_add(term(6), r2, term(4));
   const V r4 = r2 * r2;
-  const V t07 = mul_add(t47, r4, t03);
-  const V t811 = mul_add(term(13, 12), r2, term(11, 10));
-  const V tail = mul_add(t811, r4 * r4, t07);
+  const V tail = mul_add(mul_add(term(8), r4, g47), r4, g03);
   const V expm1 = mul_add(r2, tail, r);
   const V one = k(c->inverse_factorial[0]);
   if constexpr (kOneFactor) {
