@@ -4,7 +4,9 @@
 #ifndef TARPO_REGRESSION_SWEEP_H
 #define TARPO_REGRESSION_SWEEP_H
 
+#include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "common/array_error.h"
 #include "common/messages.h"
@@ -21,17 +23,7 @@ namespace {
 using simd::LaneMask;
 using simd::Lanes;
 inline constexpr int kWidth = simd::kNativeWidth;
-
-// Vectors of evaluation points per block: enough independent sums to hide the
-// latency of the additions, few enough that the sums stay in registers (16
-// vector registers below AVX-512, 32 with it).
-#if defined(__AVX512F__) || defined(__AVX__)
-inline constexpr int kVectors = 2;
-#else
-inline constexpr int kVectors = 4;
-#endif
-inline constexpr int kBlock = kVectors * kWidth;
-static_assert(kBlock <= kLanes);
+static_assert(2 * kWidth <= kLanes);
 
 // The kernels' operations on lanes.  Only the cosine and the exponential may
 // fuse: the contract of kernels 2 and 7 is an ulp bound, that of the others
@@ -46,6 +38,26 @@ struct LaneMath {
     return simd::cos_quarter<simd::NativeMultiplyAdd>(x);
   }
 };
+
+// Vectors of evaluation points per block: enough independent sums to hide the
+// latency of the additions, few enough that everything the walk over the
+// design points keeps (coordinates, sums, the kernel's constants and the
+// temporaries of one step) stays in registers: 16 of them below AVX-512, 32
+// with it.  The exponential and the cosine hold a dozen constants and several
+// temporaries per vector, so below AVX-512 their kernels take one vector where
+// the others take two (four on SSE2, whose vectors are narrower).
+template <class Kernel>
+inline constexpr bool kTranscendental =
+    std::is_same_v<Kernel, Gaussian<LaneMath>> || std::is_same_v<Kernel, Cosine<LaneMath>>;
+template <class Kernel>
+inline constexpr int kVectorsOf =
+#if defined(__AVX512F__)
+    2;
+#elif defined(__AVX__)
+    kTranscendental<Kernel> ? 1 : 2;
+#else
+    kTranscendental<Kernel> ? 2 : 4;
+#endif
 
 const double* eval_row(const RegressionProblem& p, int j) {
   return p.eval + static_cast<std::size_t>(j) * static_cast<std::size_t>(p.n_dims);
@@ -72,7 +84,7 @@ struct LaneBlock {
 struct LaneRows {
   // Declared as aligned as the vectors that may fill it (see
   // simd/array_math_body.h).
-  alignas(sizeof(Lanes)) const double* rows[kBlock];
+  alignas(sizeof(Lanes)) const double* rows[kLanes];
   [[gnu::always_inline]] Lanes coordinate(int k, int vector) const {
     Lanes v;
     for (int l = 0; l < kWidth; ++l) v[l] = rows[vector * kWidth + l][k];
@@ -80,6 +92,7 @@ struct LaneRows {
   }
 };
 
+template <int kVectors>
 struct Sums {
   Lanes weights[kVectors];
   Lanes weighted_responses[kVectors];
@@ -89,33 +102,61 @@ struct Sums {
   }
 };
 
-// What one design point adds to every lane, with the operations of the plain
-// loop: squared differences summed over k in order, the square root for
-// kernels 1 to 3, a true division by the bandwidth.
+// A kernel's weight of a distance (squared for kernels 4 to 7) with the
+// operations of the plain loop: the square root for kernels 1 to 3, a true
+// division by the bandwidth, then the kernel.
 template <class Kernel>
-[[gnu::always_inline]] inline void add_design_point(const Lanes (&squared)[kVectors],
-                                                    double response, double bandwidth, Sums& s) {
+struct Weigh {
+  static constexpr int kVectors = kVectorsOf<Kernel>;
+  double bandwidth;
+  [[gnu::always_inline]] Lanes argument(Lanes squared) const {
+    return (Kernel::kSquared ? squared : simd::sqrt(squared)) / bandwidth;
+  }
+  [[gnu::always_inline]] static Lanes of(Lanes argument) { return Kernel::weight(argument); }
+};
+
+// The Gaussian's exp(-0.5 (q / h)) as exp(q / (-2h)): the same argument, as
+// -2h is exact and halving a quotient is exact, except where the quotient is
+// below 2^-1021 in magnitude, whose exponential is 1 either way (zero,
+// infinite and NaN bandwidths give the same zeros, infinities and NaNs).  Only
+// for |h| above DBL_MAX / 2 does -2h overflow; there sweep() weighs as above.
+struct WeighGaussian {
+  static constexpr int kVectors = kVectorsOf<Gaussian<LaneMath>>;
+  double minus_twice_bandwidth;
+  [[gnu::always_inline]] Lanes argument(Lanes squared) const {
+    return squared / minus_twice_bandwidth;
+  }
+  [[gnu::always_inline]] static Lanes of(Lanes argument) { return LaneMath::exp(argument); }
+};
+
+// What one design point adds to every lane, from its weights' arguments.
+template <class Weight, int kVectors>
+[[gnu::always_inline]] inline void add_design_point(const Lanes (&arguments)[kVectors],
+                                                    double response, Sums<kVectors>& s) {
   for (int v = 0; v < kVectors; ++v) {
-    const Lanes distance = Kernel::kSquared ? squared[v] : simd::sqrt(squared[v]);
-    const Lanes weight = Kernel::weight(distance / bandwidth);
+    const Lanes weight = Weight::of(arguments[v]);
     s.weighted_responses[v] += weight * response;
     s.weights[v] += weight;
   }
 }
 
 // The running sums of a block of points over the design points in ascending
-// order, for kDims coordinates, held in registers for the whole walk.
-template <class Kernel, class Points, int kDims>
-[[gnu::always_inline]] inline Sums accumulate_dims(const RegressionProblem& p,
-                                                   const Points& points) {
+// order, for kDims coordinates, held in registers for the whole walk.  The
+// arguments of each design point's weights are formed one step ahead, while
+// the kernel of the one before is evaluated: the differences and the division
+// then overlap the kernel's chain of operations instead of lengthening it,
+// which is what bounds this loop (the processor keeps only so many waiting
+// operations in flight).  The last step forms one set more, unused.
+template <class Weight, class Points, int kDims>
+[[gnu::always_inline]] inline Sums<Weight::kVectors> accumulate_dims(const RegressionProblem& p,
+                                                                     const Weight& weigh,
+                                                                     const Points& points) {
+  constexpr int kVectors = Weight::kVectors;
   Lanes coords[kDims][kVectors];
   for (int k = 0; k < kDims; ++k) {
     for (int v = 0; v < kVectors; ++v) coords[k][v] = points.coordinate(k, v);
   }
-  Sums s;
-  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
-  const double bandwidth = p.bandwidth;
-  for (int i = 0; i < p.n_design; ++i) {
+  const auto arguments_of = [&](int i, Lanes(&arguments)[kVectors]) {
     const double* point = p.design + static_cast<std::size_t>(i) * kDims;
     // The plain loop adds the first square to 0, which gives that square's
     // bits: a square is never -0.
@@ -130,19 +171,31 @@ template <class Kernel, class Points, int kDims>
         squared[v] += difference * difference;
       }
     }
-    add_design_point<Kernel>(squared, p.responses[i], bandwidth, s);
+    for (int v = 0; v < kVectors; ++v) arguments[v] = weigh.argument(squared[v]);
+  };
+  Sums<kVectors> s;
+  for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
+  if (p.n_design <= 0) return s;
+  Lanes next[kVectors];
+  arguments_of(0, next);
+  for (int i = 0; i < p.n_design; ++i) {
+    Lanes current[kVectors];
+    for (int v = 0; v < kVectors; ++v) current[v] = next[v];
+    arguments_of(i + 1 < p.n_design ? i + 1 : i, next);
+    add_design_point<Weight>(current, p.responses[i], s);
   }
   return s;
 }
 
 // The same for any number of coordinates, read from the block or the rows.
-template <class Kernel, class Points>
-[[gnu::always_inline]] inline Sums accumulate_any(const RegressionProblem& p,
-                                                  const Points& points) {
-  Sums s;
+template <class Weight, class Points>
+[[gnu::always_inline]] inline Sums<Weight::kVectors> accumulate_any(const RegressionProblem& p,
+                                                                    const Weight& weigh,
+                                                                    const Points& points) {
+  constexpr int kVectors = Weight::kVectors;
+  Sums<kVectors> s;
   for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
   const int n_dims = p.n_dims;
-  const double bandwidth = p.bandwidth;
   for (int i = 0; i < p.n_design; ++i) {
     const double* point = p.design + static_cast<std::size_t>(i) * static_cast<std::size_t>(n_dims);
     Lanes squared[kVectors];
@@ -153,7 +206,9 @@ template <class Kernel, class Points>
         squared[v] += difference * difference;
       }
     }
-    add_design_point<Kernel>(squared, p.responses[i], bandwidth, s);
+    Lanes arguments[kVectors];
+    for (int v = 0; v < kVectors; ++v) arguments[v] = weigh.argument(squared[v]);
+    add_design_point<Weight>(arguments, p.responses[i], s);
   }
   return s;
 }
@@ -162,8 +217,10 @@ template <class Kernel, class Points>
 // whole walk, so they are read from the rows once; more are read again for
 // every design point, from the lane block where it is wide enough for a whole
 // block, else from the rows.
-template <class Kernel>
-[[gnu::always_inline]] inline Sums block_sums(const RegressionProblem& p, int first) {
+template <class Weight>
+[[gnu::always_inline]] inline Sums<Weight::kVectors> block_sums(const RegressionProblem& p,
+                                                                const Weight& weigh, int first) {
+  constexpr int kBlock = Weight::kVectors * kWidth;
   const std::size_t stride = static_cast<std::size_t>(p.n_eval < kLanes ? p.n_eval : kLanes);
   if (p.n_dims > 3 && p.lane_block != nullptr && stride >= static_cast<std::size_t>(kBlock)) {
     for (int l = 0; l < kBlock; ++l) {
@@ -171,34 +228,47 @@ template <class Kernel>
       for (int k = 0; k < p.n_dims; ++k)
         p.lane_block[static_cast<std::size_t>(k) * stride + l] = row[k];
     }
-    return accumulate_any<Kernel>(p, LaneBlock{p.lane_block, stride});
+    return accumulate_any(p, weigh, LaneBlock{p.lane_block, stride});
   }
   LaneRows rows;
   for (int l = 0; l < kBlock; ++l) rows.rows[l] = eval_row(p, lane_point(p, first, l));
   switch (p.n_dims) {
     case 1:
-      return accumulate_dims<Kernel, LaneRows, 1>(p, rows);
+      return accumulate_dims<Weight, LaneRows, 1>(p, weigh, rows);
     case 2:
-      return accumulate_dims<Kernel, LaneRows, 2>(p, rows);
+      return accumulate_dims<Weight, LaneRows, 2>(p, weigh, rows);
     case 3:
-      return accumulate_dims<Kernel, LaneRows, 3>(p, rows);
+      return accumulate_dims<Weight, LaneRows, 3>(p, weigh, rows);
     default:
-      return accumulate_any<Kernel>(p, rows);
+      return accumulate_any(p, weigh, rows);
   }
 }
 
 // Estimates are stored in ascending order; the first zero weight sum stops the
 // sweep with the estimates before it written.
-template <class Kernel>
-void sweep(const RegressionProblem& p) {
+template <class Weight>
+void sweep_with(const RegressionProblem& p, const Weight& weigh) {
+  constexpr int kBlock = Weight::kVectors * kWidth;
+  static_assert(kBlock <= kLanes);
   for (int first = 0; first < p.n_eval; first += kBlock) {
-    const Sums sums = block_sums<Kernel>(p, first);
+    const auto sums = block_sums(p, weigh, first);
     const int count = p.n_eval - first < kBlock ? p.n_eval - first : kBlock;
     for (int l = 0; l < count; ++l) {
       if (sums.weight(l) == 0.0) common::fail(common::messages::kDivisionByZero);
       p.estimates[first + l] = sums.weighted_response(l) / sums.weight(l);
     }
   }
+}
+
+template <class Kernel>
+void sweep(const RegressionProblem& p) {
+  if constexpr (std::is_same_v<Kernel, Gaussian<LaneMath>>) {
+    const double divisor = -2.0 * p.bandwidth;
+    if (!std::isinf(divisor) || std::isinf(p.bandwidth)) {
+      return sweep_with(p, WeighGaussian{divisor});
+    }
+  }
+  sweep_with(p, Weigh<Kernel>{p.bandwidth});
 }
 
 void sweep_kernel(int kernel_code, const RegressionProblem& p) {

@@ -79,31 +79,41 @@ template <class V>
 // forms throughout: the plain ones start from an undefined vector, which gcc
 // 12 reports as possibly uninitialised.
 template <class V>
-[[gnu::always_inline]] inline V at_least(V x, double low) {
+[[gnu::always_inline]] inline V at_least(V x, V low) {
 #if defined(__AVX512F__)
-  if constexpr (kWidthOf<V> == 8) return _mm512_mask_max_pd(x, 0xff, splat<V>(low), x);
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_max_pd(x, 0xff, low, x);
 #endif
 #if defined(__AVX__)
-  if constexpr (kWidthOf<V> == 4) return _mm256_max_pd(splat<V>(low), x);
+  if constexpr (kWidthOf<V> == 4) return _mm256_max_pd(low, x);
 #endif
 #if defined(__SSE2__)
-  if constexpr (kWidthOf<V> == 2) return _mm_max_pd(splat<V>(low), x);
+  if constexpr (kWidthOf<V> == 2) return _mm_max_pd(low, x);
 #endif
-  return select<V>(x < low, splat<V>(low), x);
+  return select<V>(x < low, low, x);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V at_most(V x, V high) {
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_min_pd(x, 0xff, high, x);
+#endif
+#if defined(__AVX__)
+  if constexpr (kWidthOf<V> == 4) return _mm256_min_pd(high, x);
+#endif
+#if defined(__SSE2__)
+  if constexpr (kWidthOf<V> == 2) return _mm_min_pd(high, x);
+#endif
+  return select<V>(x > high, high, x);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V at_least(V x, double low) {
+  return at_least(x, splat<V>(low));
 }
 
 template <class V>
 [[gnu::always_inline]] inline V at_most(V x, double high) {
-#if defined(__AVX512F__)
-  if constexpr (kWidthOf<V> == 8) return _mm512_mask_min_pd(x, 0xff, splat<V>(high), x);
-#endif
-#if defined(__AVX__)
-  if constexpr (kWidthOf<V> == 4) return _mm256_min_pd(splat<V>(high), x);
-#endif
-#if defined(__SSE2__)
-  if constexpr (kWidthOf<V> == 2) return _mm_min_pd(splat<V>(high), x);
-#endif
-  return select<V>(x > high, splat<V>(high), x);
+  return at_most(x, splat<V>(high));
 }
 
 // Correctly rounded, like std::sqrt.

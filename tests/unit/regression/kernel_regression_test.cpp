@@ -208,7 +208,8 @@ TEST(KernelRegression, EqualsThePlainLoopOnRandomData) {
   };
   const Shape shapes[] = {{1, 1, 1},   {5, 1, 3},  {40, 2, 17}, {33, 3, 8},
                           {64, 4, 23}, {25, 7, 9}, {30, 0, 11}, {0, 2, 5}};
-  const double bandwidths[] = {0.3, 1.0, 2.5};
+  // 1e308: -2h overflows, so the Gaussian cannot divide by it in one step.
+  const double bandwidths[] = {0.3, 1.0, 2.5, 1e308};
   for (const Shape& s : shapes) {
     for (bool special : {false, true}) {
       const Regression r = random_regression(random, s.n_design, s.n_dims, s.n_eval, special);
@@ -466,6 +467,20 @@ TEST(KernelRegression, EdgeCases) {
       {"no coordinates, Gaussian gives the mean", no_coordinates, 7, 1.0, {3.0, 3.0}, ""},
       {"bandwidth 0, Epanechnikov", line, 4, 0.0, {e}, kDivisionByZero},
       {"bandwidth 0, Gaussian with a coincident point", line, 7, 0.0, {kNaN}, ""},
+      {"negative bandwidth, Gaussian weights grow",
+       line,
+       7,
+       -4.0,
+       {(5.0 + std::exp(0.125) * 7.0) / (1.0 + std::exp(0.125))},
+       ""},
+      // inf / 1e308 is inf, so the far point's weight is exp(-inf) = 0; inf /
+      // (-2e308) would be NaN.
+      {"bandwidth above DBL_MAX / 2, Gaussian with an infinite distance",
+       Regression{{0.0, kInf}, {5.0, 7.0}, {0.0}, 2, 1, 1},
+       7,
+       1e308,
+       {5.0},
+       ""},
       {"bandwidth 0, Gaussian without one",
        Regression{{1.0}, {2.0}, {0.0}, 1, 1, 1},
        7,

@@ -98,9 +98,12 @@ const Band kBands[] = {
     {"exp with subnormal results", Function::kExp,
      [] { return uniform(-745.2, -708.4, 1 << 18, 7); }, 2},
     {"exp near overflow", Function::kExp, [] { return uniform(700.0, 709.78, 1 << 18, 8); }, 2},
+    // Where the result turns subnormal or infinite, and where the scaling
+    // changes from one factor of 2^n to two (|x| = 707).
     {"exp around its cut-offs", Function::kExp,
      [] {
-       return around({-746.0, -745.13, -708.39, 0.0, 709.78, 710.0}, 2000, -800.0, 800.0);
+       return around({-746.0, -745.13, -708.39, -707.0, 0.0, 707.0, 709.78, 710.0}, 2000, -800.0,
+                     800.0);
      },
      2},
     {"cos over the quarter circle", Function::kCos,
