@@ -304,8 +304,8 @@ def select_bandwidth(x: Any, y: Any, kernel: Any = "gaussian", *,
     rule h_k = 1.06 sigma_k n^(-1/(4+d)) (doubled while a compact kernel
     leaves a point without neighbours), the search of statsmodels'
     ``KernelReg(bw="cv_ls")``.  The result is the best point visited; it
-    stops when the simplex spans at most 1e-5 in every log h_k or after
-    200 (d + 1) evaluations.
+    stops when the simplex spans at most 1e-3 in every log h_k and its
+    scores lie within 1e-10 relative, or after 200 (d + 1) evaluations.
 
     Parameters
     ----------
