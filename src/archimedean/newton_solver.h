@@ -49,30 +49,50 @@ inline double safeguarded(double next, double x) {
   return next;
 }
 
-// Solves f(x) = target from `x`.  `Equation` is callable as f(x) -> ValueAndSlope
-// and says by `kSolvable` whether it has anything to evaluate: one that has not
-// ends its target on the first step entered, with the iterate unchanged and the
-// step-limit outcome.  The tests are strict, so a NaN anywhere stops the loop.
-template <class Equation>
-inline NewtonResult newton_solve([[maybe_unused]] const Equation& f, [[maybe_unused]] double target,
-                                 double x, const NewtonControls& c) {
+// Where one target's iteration stands: the iterate, the last step taken, the
+// last residual and the steps taken so far.
+struct NewtonState {
+  double x;
   double step = 1;
   double residual = 1;
   int steps = 0;
-  while (step > c.step_tol && steps < c.max_iter && residual > c.residual_tol) {
-    ++steps;
+};
+
+// All three tests are strict, so a NaN anywhere stops the iteration.
+inline bool newton_continues(const NewtonState& s, const NewtonControls& c) {
+  return s.step > c.step_tol && s.steps < c.max_iter && s.residual > c.residual_tol;
+}
+
+// One safeguarded step from the value and slope at s.x.
+inline void newton_step(NewtonState& s, const ValueAndSlope& g, double target) {
+  ++s.steps;
+  const double e = g.value - target;
+  const double next = safeguarded(s.x - e / g.slope, s.x);
+  s.step = std::fabs(s.x - next);
+  s.residual = std::fabs(e);
+  s.x = next;
+}
+
+inline NewtonResult newton_result(const NewtonState& s, const NewtonControls& c) {
+  return {s.x, newton_outcome(s.steps, s.step, s.residual, c)};
+}
+
+// Solves f(x) = target from `x`.  `Equation` is callable as f(x) -> ValueAndSlope
+// and says by `kSolvable` whether it has anything to evaluate: one that has not
+// ends its target on the first step entered, with the iterate unchanged and the
+// step-limit outcome.
+template <class Equation>
+inline NewtonResult newton_solve([[maybe_unused]] const Equation& f, [[maybe_unused]] double target,
+                                 double x, const NewtonControls& c) {
+  NewtonState s{x};
+  while (newton_continues(s, c)) {
     if constexpr (!Equation::kSolvable) {
-      return {x, kStepLimit};
+      return {s.x, kStepLimit};
     } else {
-      const ValueAndSlope g = f(x);
-      const double e = g.value - target;
-      const double next = safeguarded(x - e / g.slope, x);
-      step = std::fabs(x - next);
-      residual = std::fabs(e);
-      x = next;
+      newton_step(s, f(s.x), target);
     }
   }
-  return {x, newton_outcome(steps, step, residual, c)};
+  return newton_result(s, c);
 }
 
 // Where each target's iteration starts.

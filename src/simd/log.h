@@ -9,6 +9,7 @@
 
 #include "simd/exp.h"
 #include "simd/lanes.h"
+#include "simd/taylor.h"
 
 namespace tarpo::simd {
 namespace {
@@ -129,6 +130,52 @@ template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline V exp_parts(Parts<V> y) {
   const V e = exp<MultiplyAdd>(y.hi);
   return select<V>(e < __builtin_inf(), MultiplyAdd::apply(e, y.lo, e), e);
+}
+
+// exp(hi + lo) as hi + lo, within 2^-58 of it relative, for hi + lo in
+// [-700, 700] (outside, the parts have no meaning).  The reduction of exp()
+// with the reduced argument r in two parts, and the series 1 + r + r^2/2 +
+// r^3 (1/6 + ...) with its first three terms carried in two parts: the rest is
+// at most 1% of the whole.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> exp_to_parts(Parts<V> y) {
+  const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
+  constexpr double kShifter = 0x1.8p52;
+  constexpr double kLog2e = 1.4426950408889634074;
+  const V n = mul_add(y.hi, splat<V>(kLog2e), splat<V>(kShifter)) - kShifter;
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  const V r_high = mul_add(n, splat<V>(-kLn2Hi), y.hi);  // exact
+  const Parts<V> r = exact_sum_ordered(r_high, mul_add(n, splat<V>(-kLn2Lo), y.lo));
+  const auto term = [&](int odd, int even) {
+    return mul_add(r.hi, splat<V>(inverse_factorial(odd)), splat<V>(inverse_factorial(even)));
+  };
+  const V r2 = r.hi * r.hi;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V t34 = term(4, 3);
+  const V t56 = term(6, 5);
+  const V t78 = term(8, 7);
+  const V t910 = term(10, 9);
+  const V t1112 = term(12, 11);
+  const V t36 = mul_add(t56, r2, t34);
+  const V t710 = mul_add(t910, r2, t78);
+  const V t1113 = mul_add(splat<V>(inverse_factorial(13)), r2, t1112);
+  const V cubic = (r2 * r.hi) * mul_add(t1113, r8, mul_add(t710, r4, t36));
+  const Parts<V> square = exact_product<MultiplyAdd>(r.hi, r.hi);
+  const Parts<V> one_r = exact_sum_ordered(splat<V>(1.0), r.hi);
+  const Parts<V> lead = exact_sum_ordered(one_r.hi, 0.5 * square.hi);
+  const V low = one_r.lo + lead.lo + (r.lo + (mul_add(r.hi, r.lo, 0.5 * square.lo) + cubic));
+  const Parts<V> sum = exact_sum_ordered(lead.hi, low);
+  return {times_power_of_two(sum.hi, n), times_power_of_two(sum.lo, n)};
+}
+
+// (hi + lo) / b as hi + lo, within 2^-104 relative plus the error of lo.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> divided_parts(Parts<V> y, V b) {
+  const V q = y.hi / b;
+  const Parts<V> qb = exact_product<MultiplyAdd>(q, b);
+  return exact_sum_ordered(q, (((y.hi - qb.hi) - qb.lo) + y.lo) / b);
 }
 
 // b * (hi + lo) as hi + lo, within 2^-104 |b (hi + lo)| plus the error of lo.

@@ -28,6 +28,7 @@ done
 replaced='src/common/console_streams.cpp src/common/library_main.cpp
   src/regression/sweep_avx2.cpp src/regression/sweep_avx512.cpp
   src/regression/scaled_sweep_avx2.cpp src/regression/scaled_sweep_avx512.cpp
+  src/archimedean/nested_gumbel_lanes_avx2.cpp src/archimedean/nested_gumbel_lanes_avx512.cpp
   src/simd/array_math_baseline.cpp src/simd/array_math_avx2.cpp src/simd/array_math_avx512.cpp'
 for file in $replaced; do rm "$stage/tarpo/src/lib/$file"; done
 
