@@ -69,7 +69,7 @@ inline constexpr double kLargest = 1e90;
   const Parts<Lanes> one_plus = simd::exact_sum_ordered(splat(1.0), s.hi);
   const Parts<Lanes> ln = simd::log_parts<Fma>(one_plus.hi);
   const Parts<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
-  return simd::divided_parts<Fma>(sum, splat(b));
+  return simd::divided_parts<Fma>(sum, splat(b), splat(1 / b));
 }
 
 // The larger of two logarithms in two parts, and their difference.
@@ -147,109 +147,172 @@ struct ValueLanes {
   const Lanes t = pair.p + g;
   const Lanes t_squared = t * t;
   const Lanes inner_terms = (inner - 1) * pair.p + (inner - outer) * g;
-  const Lanes prob = e * (l / t_squared) * (inner_terms + pair.p * l) / pair.denominator;
-  const Lanes q = g / minus_log_w;
+  // Two divisions: prob = E X^(to - 1) L (...) / (T^2 (X + ti - 1)), and the
+  // derivative the same quotient times Q N / (T w) with N for (...).
+  const Lanes scale = (e * l) / (t_squared * pair.denominator);
+  const Lanes prob = scale * (inner_terms + pair.p * l);
   const Lanes n = (l + (outer - 1)) * inner_terms + l * l * pair.p + 2 * (outer - 1) * pair.p * l +
                   outer * (outer - 1) * pair.p;
-  const Lanes prob_deriv = q * e * (l / (t_squared * t)) * n / (w_in * pair.denominator);
+  const Lanes prob_deriv = scale * (g * n) / (t * (w_in * minus_log_w));
   const LaneMask served =
       inside & pair.served & (g >= kSmallest) & (g <= kLargest) & (t <= kLargest);
   return {prob, prob_deriv, served};
 }
 
-// One block of draws: kVectors vectors side by side, so that the chains of
-// their evaluations overlap.
+struct LaneOps {
+  [[gnu::always_inline]] static Lanes where(LaneMask m, Lanes yes, Lanes no) {
+    return select(m, yes, no);
+  }
+  [[gnu::always_inline]] static Lanes magnitude(Lanes x) { return simd::abs(x); }
+};
+
+// The value and slope of one draw by the long double form, for lanes the
+// vector form does not serve.
+inline ValueAndSlope wide_values(double u, double v, double w, double outer, double inner) {
+  return NestedGumbelDraw(nested_gumbel_pair(u, v, outer, inner))(w);
+}
+
+void values(std::int64_t n, const double* u, const double* v, const double* w, double outer,
+            double inner, double* prob, double* prob_deriv) {
+  for (std::int64_t first = 0; first < n; first += kWidth) {
+    const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
+    Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
+    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
+    const ValueLanes r = values_at(pair_lanes(ul, vl, outer, inner), wl, outer, inner);
+    for (int l = 0; l < used; ++l) {
+      const std::int64_t i = first + l;
+      const ValueAndSlope g = r.served[l] ? ValueAndSlope{r.value[l], r.slope[l]}
+                                          : wide_values(u[i], v[i], w[i], outer, inner);
+      prob[i] = g.value;
+      prob_deriv[i] = g.slope;
+    }
+  }
+}
+
+// Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
+// takes the next draw of the run at once, so no lane idles while others
+// iterate.  The pair parts of a run are formed first, a vector at a time.
 #if defined(__AVX512F__)
-inline constexpr int kVectors = 2;
+inline constexpr int kVectors = 1;  // measured no slower than 2 or 3
 #else
 inline constexpr int kVectors = 2;
 #endif
-inline constexpr int kBlock = kVectors * kWidth;
+inline constexpr int kLanes = kVectors * kWidth;
+inline constexpr int kRun = 256;
 
-// The lanes of one block: u, v, targets padded with 0.5 past the end.
-struct Block {
-  PairLanes pairs[kVectors];
-  double u[kBlock];
-  double v[kBlock];
-  double targets[kBlock];
-  int used;
+struct PairRun {
+  double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun];
+  double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
 };
 
-inline void load_block(Block& b, std::int64_t first, std::int64_t n, const double* targets,
-                       const double* u, const double* v, double outer, double inner) {
-  b.used = static_cast<int>(n - first < kBlock ? n - first : kBlock);
-  for (int l = 0; l < kBlock; ++l) {
-    const bool in = l < b.used;
-    b.u[l] = in ? u[first + l] : 0.5;
-    b.v[l] = in ? v[first + l] : 0.5;
-    b.targets[l] = in ? targets[first + l] : 0.5;
-  }
-  for (int j = 0; j < kVectors; ++j) {
-    b.pairs[j] = pair_lanes(simd::load<Lanes>(b.u + j * kWidth),
-                            simd::load<Lanes>(b.v + j * kWidth), outer, inner);
-  }
-}
-
-// Value and slope of every lane of the block at w; lanes the vector form does
-// not serve get the long double form's where `wanted`.
-inline void block_values(const Block& b, const double* w, const bool* wanted, double outer,
-                         double inner, ValueAndSlope* out) {
-  for (int j = 0; j < kVectors; ++j) {
-    const ValueLanes r = values_at(b.pairs[j], simd::load<Lanes>(w + j * kWidth), outer, inner);
-    for (int k = 0; k < kWidth; ++k) {
-      const int l = j * kWidth + k;
-      if (r.served[k]) {
-        out[l] = {r.value[k], r.slope[k]};
-      } else if (wanted[l]) {
-        out[l] = NestedGumbelDraw(nested_gumbel_pair(b.u[l], b.v[l], outer, inner))(w[l]);
-      }
+inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
+                       double inner) {
+  for (int first = 0; first < m; first += kWidth) {
+    const int used = m - first < kWidth ? m - first : kWidth;
+    Lanes ul = splat(0.5), vl = splat(0.5);
+    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
+    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    const Lanes served = select(pair.served, splat(1.0), Lanes{});
+    for (int l = 0; l < used; ++l) {
+      const int i = first + l;
+      run.ln_x_hi[i] = pair.ln_x.hi[l], run.ln_x_lo[i] = pair.ln_x.lo[l];
+      run.x_hi[i] = pair.x.hi[l], run.x_lo[i] = pair.x.lo[l], run.p[i] = pair.p[l];
+      run.ln_x_pow_hi[i] = pair.ln_x_pow.hi[l], run.ln_x_pow_lo[i] = pair.ln_x_pow.lo[l];
+      run.denominator[i] = pair.denominator[l], run.served[i] = served[l];
     }
   }
 }
 
-// The draws' targets stand in for w here.
-void values(std::int64_t n, const double* u, const double* v, const double* w, double outer,
-            double inner, double* prob, double* prob_deriv) {
-  Block b;
-  for (std::int64_t first = 0; first < n; first += kBlock) {
-    load_block(b, first, n, w, u, v, outer, inner);
-    ValueAndSlope out[kBlock];
-    bool wanted[kBlock];
-    for (int l = 0; l < kBlock; ++l) wanted[l] = l < b.used;
-    block_values(b, b.targets, wanted, outer, inner, out);
-    for (int l = 0; l < b.used; ++l) {
-      prob[first + l] = out[l].value;
-      prob_deriv[first + l] = out[l].slope;
-    }
+// The lanes' draws and their pair parts, as the vectors load them.
+struct Slots {
+  double w[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
+  double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes];
+  double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
+  int draw[kLanes];  // in the run, or -1 for an idle lane
+
+  void take(int l, int i, const PairRun& run, double target_value) {
+    draw[l] = i;
+    w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
+    ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
+    x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i];
+    ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
+    denominator[l] = run.denominator[i], served[l] = run.served[i];
   }
-}
+
+  PairLanes pair(int j) const {
+    const int o = j * kWidth;
+    PairLanes q;
+    q.ln_x = {simd::load<Lanes>(ln_x_hi + o), simd::load<Lanes>(ln_x_lo + o)};
+    q.x = {simd::load<Lanes>(x_hi + o), simd::load<Lanes>(x_lo + o)};
+    q.p = simd::load<Lanes>(p + o);
+    q.ln_x_pow = {simd::load<Lanes>(ln_x_pow_hi + o), simd::load<Lanes>(ln_x_pow_lo + o)};
+    q.denominator = simd::load<Lanes>(denominator + o);
+    q.served = simd::load<Lanes>(served + o) != 0.0;
+    return q;
+  }
+};
 
 void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                   double outer, double inner, const NewtonControls& controls, double* w_out,
                   int* status) {
-  Block b;
-  for (std::int64_t first = 0; first < n; first += kBlock) {
-    load_block(b, first, n, targets, u, v, outer, inner);
-    NewtonState state[kBlock];
-    double w[kBlock];
-    for (int l = 0; l < kBlock; ++l) state[l] = NewtonState{0.5}, w[l] = 0.5;
-    for (;;) {
-      bool active[kBlock] = {};
-      bool any = false;
-      for (int l = 0; l < b.used; ++l) any |= active[l] = newton_continues(state[l], controls);
-      if (!any) break;
-      ValueAndSlope g[kBlock];
-      block_values(b, w, active, outer, inner, g);
-      for (int l = 0; l < b.used; ++l) {
-        if (!active[l]) continue;
-        newton_step(state[l], g[l], b.targets[l]);
-        w[l] = state[l].x;
+  PairRun run;
+  Slots slots;
+  for (std::int64_t first = 0; first < n; first += kRun) {
+    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
+    form_pairs(run, m, u + first, v + first, outer, inner);
+    int next = 0;
+    int busy = 0;
+    const auto finish = [&](int i, const NewtonState& s) {
+      const NewtonResult r = newton_result(s, controls);
+      w_out[first + i] = r.x;
+      status[first + i] = r.outcome;
+    };
+    // Lane l takes the next draw that has a step to take; the others end at once.
+    const auto refill = [&](int l) {
+      while (next < m) {
+        const int i = next++;
+        if (newton_continues(NewtonState{0.5}, controls)) {
+          slots.take(l, i, run, targets[first + i]);
+          ++busy;
+          return;
+        }
+        finish(i, NewtonState{0.5});
       }
+      slots.draw[l] = -1;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+      slots.take(l, 0, run, 0.5);  // every lane holds a valid pair
+      refill(l);
     }
-    for (int l = 0; l < b.used; ++l) {
-      const NewtonResult r = newton_result(state[l], controls);
-      w_out[first + l] = r.x;
-      status[first + l] = r.outcome;
+    while (busy > 0) {
+      for (int j = 0; j < kVectors; ++j) {
+        const int o = j * kWidth;
+        const Lanes w = simd::load<Lanes>(slots.w + o);
+        ValueLanes r = values_at(slots.pair(j), w, outer, inner);
+        for (int k = 0; k < kWidth; ++k) {
+          const int i = slots.draw[o + k];
+          if (r.served[k] || i < 0) continue;
+          const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[k], outer, inner);
+          r.value[k] = g.value;
+          r.slope[k] = g.slope;
+        }
+        const NewtonStep<Lanes> s =
+            newton_step_from<LaneOps>(w, r.value, r.slope, simd::load<Lanes>(slots.target + o));
+        const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
+        simd::store(slots.w + o, s.x);
+        simd::store(slots.step + o, s.step);
+        simd::store(slots.residual + o, s.residual);
+        simd::store(slots.steps + o, steps);
+        const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
+        for (int k = 0; k < kWidth; ++k) {
+          const int l = o + k;
+          if (going[k] || slots.draw[l] < 0) continue;
+          finish(slots.draw[l],
+                 NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
+          --busy;
+          refill(l);
+        }
+      }
     }
   }
 }

@@ -83,10 +83,12 @@ template <class MultiplyAdd, class V>
   const V f = m - 1.0;
   // s = f / (2 + f) in two parts: 2 + f exactly as d + d_low, then the
   // remainder of the division, exact with a fused multiply-add.
+  // s need not be the rounded quotient: s_low takes what it misses.
   const Parts<V> d = exact_sum_ordered(splat<V>(2.0), f);
-  const V s = f / d.hi;
+  const V inverse = 1.0 / d.hi;
+  const V s = f * inverse;
   const Parts<V> sd = exact_product<MultiplyAdd>(s, d.hi);
-  const V s_low = (((f - sd.hi) - sd.lo) - s * d.lo) / d.hi;
+  const V s_low = (((f - sd.hi) - sd.lo) - s * d.lo) * inverse;
   const V z = s * s;
   const auto c = [](int j) { return 2.0 / (2 * j + 3); };
   const V z2 = z * z;
@@ -170,12 +172,13 @@ template <class MultiplyAdd, class V>
   return {times_power_of_two(sum.hi, n), times_power_of_two(sum.lo, n)};
 }
 
-// (hi + lo) / b as hi + lo, within 2^-104 relative plus the error of lo.
+// (hi + lo) / b as hi + lo from b and inverse = 1 / b rounded, within 2^-104
+// relative plus the error of lo: the remainder of the first quotient is exact.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> divided_parts(Parts<V> y, V b) {
-  const V q = y.hi / b;
+[[gnu::always_inline]] inline Parts<V> divided_parts(Parts<V> y, V b, V inverse) {
+  const V q = y.hi * inverse;
   const Parts<V> qb = exact_product<MultiplyAdd>(q, b);
-  return exact_sum_ordered(q, (((y.hi - qb.hi) - qb.lo) + y.lo) / b);
+  return exact_sum_ordered(q, (((y.hi - qb.hi) - qb.lo) + y.lo) * inverse);
 }
 
 // b * (hi + lo) as hi + lo, within 2^-104 |b (hi + lo)| plus the error of lo.
