@@ -103,6 +103,7 @@ struct PairLanes {
   Parts<Lanes> ln_x;  // ln X = ln ((-ln u)^ti + (-ln v)^ti) / ti
   Parts<Lanes> x;
   Lanes p;                // X^to
+  Lanes p_low;            // what P misses of X^to
   Parts<Lanes> ln_x_pow;  // ln X^(to - 1)
   Lanes denominator;      // X + (ti - 1)
   LaneMask served;        // u and v in (0, 1), and P where the closed forms hold
@@ -116,7 +117,9 @@ struct PairLanes {
   PairLanes pair;
   pair.ln_x = log_of_root_of_sum(ln_a, ln_b, inner);
   pair.x = simd::exp_to_parts<Fma>(pair.ln_x);
-  pair.p = exp(times(outer, pair.ln_x));
+  const Parts<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
+  pair.p = p.hi;
+  pair.p_low = p.lo;
   pair.ln_x_pow = times(outer - 1, pair.ln_x);
   pair.denominator = pair.x.hi + (inner - 1);
   pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest);
@@ -129,34 +132,57 @@ struct ValueLanes {
   LaneMask served;  // lanes whose value needs the long double form
 };
 
-[[gnu::always_inline]] inline ValueLanes values_at(const PairLanes& pair, Lanes w, double outer,
-                                                   double inner) {
-  const LaneMask inside = (w > 0.0) & (w < 1.0);
-  const Lanes w_in = select(inside, w, splat(0.5));
-  const Parts<Lanes> ln_w = simd::log_parts<Fma>(w_in);
-  const Lanes minus_log_w = -ln_w.hi;
-  const Parts<Lanes> ln_minus_log_w = log_minus_log(ln_w);
-  const Lanes g = exp(times(outer, ln_minus_log_w));
-  // L = (X^to + (-ln w)^to)^(1/to), and L - X from both in two parts.
-  const Parts<Lanes> l_parts =
-      simd::exp_to_parts<Fma>(log_of_root_of_sum(pair.ln_x, ln_minus_log_w, outer));
-  const Parts<Lanes> excess = minus(l_parts, pair.x);  // L - X
-  const Lanes l = l_parts.hi;
-  // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
-  const Lanes e = exp(minus(pair.ln_x_pow, excess));
-  const Lanes t = pair.p + g;
-  const Lanes t_squared = t * t;
-  const Lanes inner_terms = (inner - 1) * pair.p + (inner - outer) * g;
-  // Two divisions: prob = E X^(to - 1) L (...) / (T^2 (X + ti - 1)), and the
-  // derivative the same quotient times Q N / (T w) with N for (...).
-  const Lanes scale = (e * l) / (t_squared * pair.denominator);
-  const Lanes prob = scale * (inner_terms + pair.p * l);
-  const Lanes n = (l + (outer - 1)) * inner_terms + l * l * pair.p + 2 * (outer - 1) * pair.p * l +
-                  outer * (outer - 1) * pair.p;
-  const Lanes prob_deriv = scale * (g * n) / (t * (w_in * minus_log_w));
-  const LaneMask served =
-      inside & pair.served & (g >= kSmallest) & (g <= kLargest) & (t <= kLargest);
-  return {prob, prob_deriv, served};
+// The values at w of k draws' vectors, a stage at a time for all of them: an
+// evaluation is one long chain of dependent steps, and k independent chains
+// issued stage by stage keep the units busy where one waits on latency.
+template <int k>
+[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
+                                             double inner, ValueLanes* out) {
+  LaneMask inside[k];
+  Lanes w_in[k];
+  Parts<Lanes> g_parts[k];
+  Parts<Lanes> t_parts[k];
+  Parts<Lanes> ln_w[k];
+  Parts<Lanes> ln_minus_log_w[k];
+  Parts<Lanes> ln_l[k];
+  Parts<Lanes> l_parts[k];
+  for (int j = 0; j < k; ++j) {
+    inside[j] = (w[j] > 0.0) & (w[j] < 1.0);
+    w_in[j] = select(inside[j], w[j], splat(0.5));
+    ln_w[j] = simd::log_parts<Fma>(w_in[j]);
+  }
+  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(ln_w[j]);
+  // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
+  for (int j = 0; j < k; ++j) g_parts[j] = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+  for (int j = 0; j < k; ++j) {
+    const Parts<Lanes> high = simd::exact_sum(pair[j].p, g_parts[j].hi);
+    t_parts[j] = simd::exact_sum_ordered(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
+    const Parts<Lanes> ln_t = simd::log_parts<Fma>(t_parts[j].hi);
+    ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
+                                       splat(outer), splat(1 / outer));
+  }
+  for (int j = 0; j < k; ++j) l_parts[j] = simd::exp_to_parts<Fma>(ln_l[j]);
+  for (int j = 0; j < k; ++j) {
+    const PairLanes& q = pair[j];
+    const Lanes g = g_parts[j].hi;
+    const Parts<Lanes> excess = minus(l_parts[j], q.x);  // L - X
+    const Lanes l = l_parts[j].hi;
+    // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
+    const Lanes e = exp(minus(q.ln_x_pow, excess));
+    const Lanes t = t_parts[j].hi;
+    const Lanes t_squared = t * t;
+    const Lanes inner_terms = (inner - 1) * q.p + (inner - outer) * g;
+    // Two divisions: prob = E X^(to - 1) L (...) / (T^2 (X + ti - 1)), and the
+    // derivative the same quotient times Q N / (T w) with N for (...).
+    const Lanes scale = (e * l) / (t_squared * q.denominator);
+    const Lanes prob = scale * (inner_terms + q.p * l);
+    const Lanes n = (l + (outer - 1)) * inner_terms + l * l * q.p + 2 * (outer - 1) * q.p * l +
+                    outer * (outer - 1) * q.p;
+    const Lanes prob_deriv = scale * (g * n) / (t * (w_in[j] * -ln_w[j].hi));
+    const LaneMask served =
+        inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) & (t <= kLargest);
+    out[j] = {prob, prob_deriv, served};
+  }
 }
 
 struct LaneOps {
@@ -178,7 +204,9 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
     const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
     Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
     for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
-    const ValueLanes r = values_at(pair_lanes(ul, vl, outer, inner), wl, outer, inner);
+    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    ValueLanes r;
+    values_at<1>(&pair, &wl, outer, inner, &r);
     for (int l = 0; l < used; ++l) {
       const std::int64_t i = first + l;
       const ValueAndSlope g = r.served[l] ? ValueAndSlope{r.value[l], r.slope[l]}
@@ -193,7 +221,7 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
 // takes the next draw of the run at once, so no lane idles while others
 // iterate.  The pair parts of a run are formed first, a vector at a time.
 #if defined(__AVX512F__)
-inline constexpr int kVectors = 1;  // measured no slower than 2 or 3
+inline constexpr int kVectors = 2;
 #else
 inline constexpr int kVectors = 2;
 #endif
@@ -201,7 +229,7 @@ inline constexpr int kLanes = kVectors * kWidth;
 inline constexpr int kRun = 256;
 
 struct PairRun {
-  double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun];
+  double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
   double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
 };
 
@@ -217,6 +245,7 @@ inline void form_pairs(PairRun& run, int m, const double* u, const double* v, do
       const int i = first + l;
       run.ln_x_hi[i] = pair.ln_x.hi[l], run.ln_x_lo[i] = pair.ln_x.lo[l];
       run.x_hi[i] = pair.x.hi[l], run.x_lo[i] = pair.x.lo[l], run.p[i] = pair.p[l];
+      run.p_low[i] = pair.p_low[l];
       run.ln_x_pow_hi[i] = pair.ln_x_pow.hi[l], run.ln_x_pow_lo[i] = pair.ln_x_pow.lo[l];
       run.denominator[i] = pair.denominator[l], run.served[i] = served[l];
     }
@@ -226,7 +255,7 @@ inline void form_pairs(PairRun& run, int m, const double* u, const double* v, do
 // The lanes' draws and their pair parts, as the vectors load them.
 struct Slots {
   double w[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
-  double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes];
+  double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes], p_low[kLanes];
   double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
   int draw[kLanes];  // in the run, or -1 for an idle lane
 
@@ -234,7 +263,7 @@ struct Slots {
     draw[l] = i;
     w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
     ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
-    x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i];
+    x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i], p_low[l] = run.p_low[i];
     ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
     denominator[l] = run.denominator[i], served[l] = run.served[i];
   }
@@ -245,6 +274,7 @@ struct Slots {
     q.ln_x = {simd::load<Lanes>(ln_x_hi + o), simd::load<Lanes>(ln_x_lo + o)};
     q.x = {simd::load<Lanes>(x_hi + o), simd::load<Lanes>(x_lo + o)};
     q.p = simd::load<Lanes>(p + o);
+    q.p_low = simd::load<Lanes>(p_low + o);
     q.ln_x_pow = {simd::load<Lanes>(ln_x_pow_hi + o), simd::load<Lanes>(ln_x_pow_lo + o)};
     q.denominator = simd::load<Lanes>(denominator + o);
     q.served = simd::load<Lanes>(served + o) != 0.0;
@@ -285,19 +315,25 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
       refill(l);
     }
     while (busy > 0) {
+      PairLanes pairs[kVectors];
+      Lanes w[kVectors];
+      ValueLanes r[kVectors];
+      for (int j = 0; j < kVectors; ++j) {
+        pairs[j] = slots.pair(j);
+        w[j] = simd::load<Lanes>(slots.w + j * kWidth);
+      }
+      values_at<kVectors>(pairs, w, outer, inner, r);
       for (int j = 0; j < kVectors; ++j) {
         const int o = j * kWidth;
-        const Lanes w = simd::load<Lanes>(slots.w + o);
-        ValueLanes r = values_at(slots.pair(j), w, outer, inner);
         for (int k = 0; k < kWidth; ++k) {
           const int i = slots.draw[o + k];
-          if (r.served[k] || i < 0) continue;
-          const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[k], outer, inner);
-          r.value[k] = g.value;
-          r.slope[k] = g.slope;
+          if (r[j].served[k] || i < 0) continue;
+          const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
+          r[j].value[k] = g.value;
+          r[j].slope[k] = g.slope;
         }
-        const NewtonStep<Lanes> s =
-            newton_step_from<LaneOps>(w, r.value, r.slope, simd::load<Lanes>(slots.target + o));
+        const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
+                                                              simd::load<Lanes>(slots.target + o));
         const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
         simd::store(slots.w + o, s.x);
         simd::store(slots.step + o, s.step);
