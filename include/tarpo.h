@@ -323,9 +323,18 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
  * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
- * writes nothing.  No failure, no console output.  Each step evaluates the
- * conditional probability and its derivative with CondB6Prob's arithmetic,
- * so the draws are those of a solver calling CondB6Prob.
+ * writes nothing.  No failure, no console output.  For 1 < outerTheta <=
+ * innerTheta the draws run side by side in vector lanes, each step
+ * evaluating the conditional probability in double precision: within 12 ulp
+ * of CondB6Prob's value and 16 ulp of its derivative (measured at most 8 and
+ * 10), and CondB6Prob's own arithmetic where u, v or w is outside (0, 1) or
+ * below e^-32.  Against a solver calling CondB6Prob at every step, a draw's
+ * code differs only where a step or residual lands within rounding of its
+ * tolerance (or a Newton point exactly on 0 or 1); a converged w differs by
+ * at most about 64 eps / probDeriv; a draw that reaches the step limit
+ * without settling (see below) can end elsewhere.  The draws do not depend
+ * on each other or on their position.  Other parameters use CondB6Prob's
+ * arithmetic at every step.
  * Convergence is not assured: the Newton iteration can cycle.  With uniform
  * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the
  * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)

@@ -12,8 +12,9 @@
 // double: against CondB6Prob's long double, the value is within 8 ulp and
 // the derivative within 12 (measured over u, v uniform and w uniform or
 // clustered at 0 and 1, for outer and inner from 1 to 20).  Lanes with u, v
-// or w outside (0, 1), or powers outside [1e-90, 1e90] (where T^3 would leave
-// the normal range), take the long double form of nested_gumbel.h instead.
+// or w outside (0, 1), X or L above 32, or powers outside [1e-90, 1e90]
+// (where T^3 would leave the normal range) take the long double form of
+// nested_gumbel.h instead.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 
@@ -41,6 +42,10 @@ inline constexpr int kWidth = simd::kNativeWidth;
 // Powers are kept where T^3 and the products of the closed forms are normal.
 inline constexpr double kSmallest = 1e-90;
 inline constexpr double kLargest = 1e90;
+// The two-part logarithms are good to about 2^-58 of their size, an error
+// exp(X - L) multiplies by X or L: up to 32 that stays within 4 ulp.  A larger
+// X or L (u, v or w below e^-32) takes the long double form.
+inline constexpr double kLargestRoot = 32;
 
 [[gnu::always_inline]] inline Lanes splat(double x) { return simd::splat<Lanes>(x); }
 [[gnu::always_inline]] inline Lanes select(LaneMask m, Lanes yes, Lanes no) {
@@ -122,7 +127,7 @@ struct PairLanes {
   pair.p_low = p.lo;
   pair.ln_x_pow = times(outer - 1, pair.ln_x);
   pair.denominator = pair.x.hi + (inner - 1);
-  pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest);
+  pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
   return pair;
 }
 
@@ -179,8 +184,8 @@ template <int k>
     const Lanes n = (l + (outer - 1)) * inner_terms + l * l * q.p + 2 * (outer - 1) * q.p * l +
                     outer * (outer - 1) * q.p;
     const Lanes prob_deriv = scale * (g * n) / (t * (w_in[j] * -ln_w[j].hi));
-    const LaneMask served =
-        inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) & (t <= kLargest);
+    const LaneMask served = inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) &
+                            (t <= kLargest) & (l <= kLargestRoot);
     out[j] = {prob, prob_deriv, served};
   }
 }
