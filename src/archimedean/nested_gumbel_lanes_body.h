@@ -265,8 +265,12 @@ struct Slots {
   int draw[kLanes];  // in the run, or -1 for an idle lane
 
   void take(int l, int i, const PairRun& run, double target_value) {
-    draw[l] = i;
     w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
+    take_pair(l, i, run);
+  }
+
+  void take_pair(int l, int i, const PairRun& run) {
+    draw[l] = i;
     ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
     x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i], p_low[l] = run.p_low[i];
     ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
@@ -286,6 +290,24 @@ struct Slots {
     return q;
   }
 };
+
+// The values of every busy lane at w, the long double form's where the
+// vector form does not serve.
+inline void slot_values(const Slots& slots, const Lanes* w, std::int64_t first, const double* u,
+                        const double* v, double outer, double inner, ValueLanes* r) {
+  PairLanes pairs[kVectors];
+  for (int j = 0; j < kVectors; ++j) pairs[j] = slots.pair(j);
+  values_at<kVectors>(pairs, w, outer, inner, r);
+  for (int j = 0; j < kVectors; ++j) {
+    for (int k = 0; k < kWidth; ++k) {
+      const int i = slots.draw[j * kWidth + k];
+      if (r[j].served[k] || i < 0) continue;
+      const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
+      r[j].value[k] = g.value;
+      r[j].slope[k] = g.slope;
+    }
+  }
+}
 
 void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                   double outer, double inner, const NewtonControls& controls, double* w_out,
@@ -320,23 +342,12 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
       refill(l);
     }
     while (busy > 0) {
-      PairLanes pairs[kVectors];
       Lanes w[kVectors];
+      for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
       ValueLanes r[kVectors];
-      for (int j = 0; j < kVectors; ++j) {
-        pairs[j] = slots.pair(j);
-        w[j] = simd::load<Lanes>(slots.w + j * kWidth);
-      }
-      values_at<kVectors>(pairs, w, outer, inner, r);
+      slot_values(slots, w, first, u, v, outer, inner, r);
       for (int j = 0; j < kVectors; ++j) {
         const int o = j * kWidth;
-        for (int k = 0; k < kWidth; ++k) {
-          const int i = slots.draw[o + k];
-          if (r[j].served[k] || i < 0) continue;
-          const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
-          r[j].value[k] = g.value;
-          r[j].slope[k] = g.slope;
-        }
         const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
                                                               simd::load<Lanes>(slots.target + o));
         const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
@@ -359,11 +370,55 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
 }
 
 void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
-                     double outer, double inner, double* w, std::int32_t* evaluations) {
-  for (std::int64_t i = 0; i < n; ++i) {
-    const auto draw = bracketed_draw(targets[i], u[i], v[i], outer, inner);
-    w[i] = draw.w;
-    if (evaluations != nullptr) evaluations[i] = draw.evaluations;
+                     double outer, double inner, double* w_out, std::int32_t* evaluations) {
+  PairRun run;
+  Slots slots;
+  Bracket_search searches[kLanes];
+  for (std::int64_t first = 0; first < n; first += kRun) {
+    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
+    form_pairs(run, m, u + first, v + first, outer, inner);
+    int next = 0;
+    int busy = 0;
+    const auto finish = [&](int i, const Bracket_search& search) {
+      const Bracketed_draw r = search.result();
+      w_out[first + i] = r.w;
+      if (evaluations != nullptr) evaluations[first + i] = r.evaluations;
+    };
+    const auto refill = [&](int l) {
+      while (next < m) {
+        const int i = next++;
+        const std::int64_t d = first + i;
+        searches[l] = Bracket_search(targets[d], u[d], v[d]);
+        if (!searches[l].done()) {
+          slots.take_pair(l, i, run);
+          ++busy;
+          return;
+        }
+        finish(i, searches[l]);
+      }
+      slots.draw[l] = -1;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+      slots.take_pair(l, 0, run);  // every lane holds a valid pair
+      refill(l);
+    }
+    while (busy > 0) {
+      Lanes w[kVectors];
+      for (int j = 0; j < kVectors; ++j) {
+        for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
+      }
+      ValueLanes r[kVectors];
+      slot_values(slots, w, first, u, v, outer, inner, r);
+      for (int l = 0; l < kLanes; ++l) {
+        if (slots.draw[l] < 0) continue;
+        Bracket_search& search = searches[l];
+        search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
+        if (!search.done()) continue;
+        finish(slots.draw[l], search);
+        --busy;
+        refill(l);
+      }
+    }
   }
 }
 
