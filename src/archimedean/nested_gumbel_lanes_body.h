@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "archimedean/bracketed_draws.h"
+#include "archimedean/generator_catalogue.h"
 #include "archimedean/nested_gumbel.h"
 #include "archimedean/nested_gumbel_lanes.h"
 #include "archimedean/newton_solver.h"
@@ -422,7 +423,51 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
   }
 }
 
-constexpr NestedGumbelLanes table() { return {values, newton_draws, bracketed_draws}; }
+// phi' and phi'' of the Gumbel generator L^delta, L = -ln t, with short
+// chains of dependent steps, for the Newton chain of inverseDerivPhiBB where
+// each target starts from the one before:
+//   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
+// with ln t and ln L in two parts and L^(delta - 1) one exponential of them,
+// in two-lane vectors (the lowest latency).  Within 5 ulp of the catalogue's
+// pair (measured 4); t outside (0, 1), and values beyond 1e300 or below
+// 1e-300, take the catalogue's pair.
+struct LowLatencyGumbel {
+  static constexpr bool kSolvable = true;
+  double delta;
+  ValueAndSlope operator()(double t) const {
+    if (!(t > 0 && t < 1)) return phi_prime_pair_gumbel(t, delta);
+    using Two = simd::Width<2>::Value;
+    using Policy = simd::NativeMultiplyAdd;
+    const Two tv = simd::splat<Two>(t);
+    const Parts<Two> ln_t = simd::log_parts<Policy>(tv);
+    const Two l = -ln_t.hi;
+    const Parts<Two> ln_l = simd::log_parts<Policy>(l);
+    const Parts<Two> exponent =
+        simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
+    const Two power = simd::exp_parts<Policy>(exponent);  // L^(delta - 1)
+    const double scaled = delta * power[0];
+    const double value = -scaled / t;
+    const double slope = scaled * (l[0] + (delta - 1)) / (l[0] * t * t);
+    const double size = std::fabs(value) > std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
+    const double least = std::fabs(value) < std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
+    if (!(size < 1e300 && least > 1e-300)) return phi_prime_pair_gumbel(t, delta);
+    return {value, slope};
+  }
+};
+
+struct SameGumbelForEveryTarget : LowLatencyGumbel {
+  const LowLatencyGumbel& at(int) const { return *this; }
+};
+
+void gumbel_inversion(const double* targets, int count, double delta,
+                      const NewtonControls& controls, double* t_out, int* status) {
+  newton_solve_each<CarryPrevious>(targets, count, SameGumbelForEveryTarget{{delta}}, controls,
+                                   t_out, status);
+}
+
+constexpr NestedGumbelLanes table() {
+  return {values, newton_draws, bracketed_draws, gumbel_inversion};
+}
 
 }  // namespace lanes
 }  // namespace
