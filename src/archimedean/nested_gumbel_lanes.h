@@ -30,7 +30,7 @@ struct NestedGumbelLanes {
 };
 
 // Whether the low-latency Gumbel pair serves delta.
-inline bool gumbel_lanes_serve(double delta) { return delta >= 1 && delta <= 1e3; }
+inline bool gumbel_lanes_serve(double delta) { return delta >= 1 && delta <= 100; }
 
 // Whether the vector form serves these parameters: 1 < outer <= inner, both
 // finite.  At outer = 1 the third variable is independent of the pair and the

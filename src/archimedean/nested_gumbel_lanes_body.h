@@ -428,9 +428,10 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
 // each target starts from the one before:
 //   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
 // with ln t and ln L in two parts and L^(delta - 1) one exponential of them,
-// in two-lane vectors (the lowest latency).  Within 5 ulp of the catalogue's
-// pair (measured 4); t outside (0, 1), and values beyond 1e300 or below
-// 1e-300, take the catalogue's pair.
+// in two-lane vectors (the lowest latency).  For 1 <= delta <= 100 the value
+// is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and
+// 5); t outside (0, 1), and values beyond 1e300 or below 1e-300, take the
+// catalogue's pair.
 struct LowLatencyGumbel {
   static constexpr bool kSolvable = true;
   double delta;
