@@ -61,7 +61,7 @@ inline constexpr double kLargestRoot = 32;
 
 // ln(-ln x) in two parts from ln x in two parts, for x in (0, 1).
 [[gnu::always_inline]] inline Parts<Lanes> log_minus_log(Parts<Lanes> ln_x) {
-  const Parts<Lanes> ln_ln = simd::log_parts<Fma>(-ln_x.hi);
+  const Parts<Lanes> ln_ln = simd::log_parts_of_normal<Fma>(-ln_x.hi);
   return {ln_ln.hi, ln_ln.lo + ln_x.lo / ln_x.hi};
 }
 
@@ -73,7 +73,7 @@ inline constexpr double kLargestRoot = 32;
   const Parts<Lanes> minus_abs{select(negative, d.hi, -d.hi), select(negative, d.lo, -d.lo)};
   const Parts<Lanes> s = simd::exp_to_parts<Fma>(minus_abs);
   const Parts<Lanes> one_plus = simd::exact_sum_ordered(splat(1.0), s.hi);
-  const Parts<Lanes> ln = simd::log_parts<Fma>(one_plus.hi);
+  const Parts<Lanes> ln = simd::log_parts_of_normal<Fma>(one_plus.hi);
   const Parts<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
   return simd::divided_parts<Fma>(sum, splat(b), splat(1 / b));
 }
@@ -153,9 +153,10 @@ template <int k>
   Parts<Lanes> ln_l[k];
   Parts<Lanes> l_parts[k];
   for (int j = 0; j < k; ++j) {
-    inside[j] = (w[j] > 0.0) & (w[j] < 1.0);
+    // A subnormal w (where L is far above 32) is left out with the rest.
+    inside[j] = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
     w_in[j] = select(inside[j], w[j], splat(0.5));
-    ln_w[j] = simd::log_parts<Fma>(w_in[j]);
+    ln_w[j] = simd::log_parts_of_normal<Fma>(w_in[j]);
   }
   for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(ln_w[j]);
   // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
@@ -163,7 +164,7 @@ template <int k>
   for (int j = 0; j < k; ++j) {
     const Parts<Lanes> high = simd::exact_sum(pair[j].p, g_parts[j].hi);
     t_parts[j] = simd::exact_sum_ordered(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
-    const Parts<Lanes> ln_t = simd::log_parts<Fma>(t_parts[j].hi);
+    const Parts<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
     ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
                                        splat(outer), splat(1 / outer));
   }

@@ -56,9 +56,11 @@ template <class V>
   return {hi, b - (hi - a)};
 }
 
-// ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
-// within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
-// ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
+// ln(scaled) - exponent_shift ln 2 as hi + lo for `scaled` positive, normal
+// and finite, within
+// 2^-58 of its size plus 2^-100; for any other `scaled` the result has no
+// meaning (callers that know their argument is normal skip log_parts' special
+// cases).
 //
 // x = m 2^k with m in [sqrt(1/2), sqrt(2)), f = m - 1 (exact), and
 // ln(1 + f) = 2 atanh(s) with s = f / (2 + f), |s| <= 0.1716: the leading 2 s
@@ -66,13 +68,9 @@ template <class V>
 // most 1% of the total, in one.  The tail's Taylor series to s^23 leaves a
 // truncation error below 2^-60 of the result.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> log_parts(V x) {
+[[gnu::always_inline]] inline Parts<V> log_parts_of_normal(V scaled, V exponent_shift = V{}) {
   const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
   using Bits = BitsOf<V>;
-  // Subnormals are scaled into the normal range first.
-  const MaskOf<V> subnormal = x < 0x1p-1022;
-  const V scaled = select<V>(subnormal, x * 0x1p54, x);
-  const V exponent_shift = select<V>(subnormal, splat<V>(54.0), V{});
   constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdu;
   const Bits offset = reinterpret_cast<Bits>(scaled) - kSqrtHalfBits;
   // k + 1023 in the low bits; read as a double next to 2^52 it is exact.
@@ -109,7 +107,18 @@ template <class MultiplyAdd, class V>
   constexpr double kLn2Lo = 1.90821492927058770002e-10;
   const Parts<V> lead = exact_sum(k * kLn2Hi, 2.0 * s);
   const V low = lead.lo + mul_add(k, splat<V>(kLn2Lo), mul_add(splat<V>(2.0), s_low, tail));
-  const Parts<V> sum = exact_sum_ordered(lead.hi, low);
+  return exact_sum_ordered(lead.hi, low);
+}
+
+// ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
+// within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
+// ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> log_parts(V x) {
+  // Subnormals are scaled into the normal range first.
+  const MaskOf<V> subnormal = x < 0x1p-1022;
+  const Parts<V> sum = log_parts_of_normal<MultiplyAdd>(select<V>(subnormal, x * 0x1p54, x),
+                                                        select<V>(subnormal, splat<V>(54.0), V{}));
   // 0 gives -inf, inf gives inf, the rest outside (0, inf) NaN.
   constexpr double kInf = __builtin_inf();
   const MaskOf<V> regular = (x > 0) & (x < kInf);
