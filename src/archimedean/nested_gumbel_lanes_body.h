@@ -431,19 +431,19 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
 // with ln t and ln L in two parts and L^(delta - 1) one exponential of them,
 // in two-lane vectors (the lowest latency).  For 1 <= delta <= 100 the value
 // is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and
-// 5); t outside (0, 1), and values beyond 1e300 or below 1e-300, take the
-// catalogue's pair.
+// 5); t outside [2^-1022, 1), and values beyond 1e300 or below 1e-300, take
+// the catalogue's pair.
 struct LowLatencyGumbel {
   static constexpr bool kSolvable = true;
   double delta;
   ValueAndSlope operator()(double t) const {
-    if (!(t > 0 && t < 1)) return phi_prime_pair_gumbel(t, delta);
+    if (!(t >= 0x1p-1022 && t < 1)) return phi_prime_pair_gumbel(t, delta);
     using Two = simd::Width<2>::Value;
     using Policy = simd::NativeMultiplyAdd;
     const Two tv = simd::splat<Two>(t);
-    const Parts<Two> ln_t = simd::log_parts<Policy>(tv);
+    const Parts<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
     const Two l = -ln_t.hi;
-    const Parts<Two> ln_l = simd::log_parts<Policy>(l);
+    const Parts<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
     const Parts<Two> exponent =
         simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
     const Two power = simd::exp_parts<Policy>(exponent);  // L^(delta - 1)
