@@ -195,6 +195,38 @@ TEST_P(Lanes, DrawsDoNotDependOnTheirLane) {
   }
 }
 
+#if defined(__x86_64__)
+// With fused multiply-adds the two widths do the same arithmetic in each
+// lane: AVX2 and AVX-512 processors draw the same bits.
+TEST(LanesAcrossSets, Avx2AndAvx512DrawTheSameBits) {
+  if (!tarpo::common::processor_runs(VectorTarget::kAvx512)) {
+    GTEST_SKIP() << "this processor does not run avx512";
+  }
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kCount = 5000;
+  std::vector<double> targets(kCount), u(kCount), v(kCount);
+  for (int i = 0; i < kCount; ++i)
+    targets[i] = unit(random), u[i] = unit(random), v[i] = unit(random);
+  std::vector<double> w2(kCount), w512(kCount);
+  std::vector<int> s2(kCount), s512(kCount);
+  std::vector<std::int32_t> e2(kCount), e512(kCount);
+  const tarpo::archimedean::NewtonControls controls{1e-10, 1e-9, 100};
+  tarpo::archimedean::avx2::kNestedGumbelLanes.newton_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, controls, w2.data(), s2.data());
+  tarpo::archimedean::avx512::kNestedGumbelLanes.newton_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, controls, w512.data(), s512.data());
+  EXPECT_EQ(std::memcmp(w2.data(), w512.data(), kCount * sizeof(double)), 0);
+  EXPECT_EQ(s2, s512);
+  tarpo::archimedean::avx2::kNestedGumbelLanes.bracketed_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, w2.data(), e2.data());
+  tarpo::archimedean::avx512::kNestedGumbelLanes.bracketed_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, w512.data(), e512.data());
+  EXPECT_EQ(std::memcmp(w2.data(), w512.data(), kCount * sizeof(double)), 0);
+  EXPECT_EQ(e2, e512);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Lanes, testing::ValuesIn(kLaneSets),
                          [](const testing::TestParamInfo<LaneSet>& set) {
                            return std::string(set.param.name);
