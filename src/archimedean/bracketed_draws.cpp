@@ -8,7 +8,11 @@
 namespace tarpo::archimedean {
 namespace {
 
-constexpr double kFinalWidth = 2 * kDrawTolerance;
+// The bracket holds the root of the distribution as evaluated; the margin
+// keeps the midpoint within kDrawTolerance of the exact root too, which the
+// evaluation's rounding (a few ulp over the density) moves by up to 5e-14
+// where the density is above 0.03.
+constexpr double kFinalWidth = 2 * kDrawTolerance - 1e-13;
 // Once a Newton step is this small, the root is confirmed by its signs on
 // both sides, which leaves a bracket well inside the final width.
 constexpr double kProbe = 1e-13;
