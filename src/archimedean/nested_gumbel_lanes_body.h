@@ -4,17 +4,16 @@
 // The closed forms are those of nested_gumbel.h, in double precision.  What
 // rounding would amplify is carried in logarithms of two parts: ln X from
 // ln(-ln u) and ln(-ln v) (each formed from ln u in two parts), ln(-ln w)
-// likewise, and ln L = ln(X^to + (-ln w)^to) / to as the larger of the two
-// logarithms plus a correction below ln 2 / to.  X and L themselves are
-// formed in two parts, so that X - L, whose error exp(X - L) multiplies by
-// |X - L|, is good to about 2^-100 of L; E X^(to - 1) is one exponential of
-// X - L + (to - 1) ln X in two parts.  Only the last products round in
-// double: against CondB6Prob's long double, the value is within 8 ulp and
-// the derivative within 12 (measured over u, v uniform and w uniform or
-// clustered at 0 and 1, for outer and inner from 1 to 20).  Lanes with u, v
-// or w outside (0, 1), X or L above 32, or powers outside [1e-90, 1e90]
-// (where T^3 would leave the normal range) take the long double form of
-// nested_gumbel.h instead.
+// likewise, and ln L = ln(P + G) / to with P + G in two parts.  X and L
+// themselves are formed in two parts, so that X - L, whose error exp(X - L)
+// multiplies by |X - L|, is good to about 2^-58 of L; E X^(to - 1) is one
+// exponential of X - L + (to - 1) ln X in two parts.  Only the last products
+// round in double: against CondB6Prob's long double, the value is within
+// 12 ulp and the derivative within 16 (measured at most 8 and 10 over u, v
+// uniform and w uniform or clustered at 0 and 1, for outer and inner from 1
+// to 20).  Lanes with u, v or w outside (0, 1), X or L above 32, or powers
+// outside [1e-90, 1e90] (where T^3 would leave the normal range) take the
+// long double form of nested_gumbel.h instead.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 
@@ -52,7 +51,6 @@ inline constexpr double kLargestRoot = 32;
 [[gnu::always_inline]] inline Lanes select(LaneMask m, Lanes yes, Lanes no) {
   return simd::select<Lanes>(m, yes, no);
 }
-[[gnu::always_inline]] inline Lanes log(Lanes x) { return simd::log<Fma>(x); }
 [[gnu::always_inline]] inline Lanes exp(Lanes x) { return simd::exp<Fma>(x); }
 [[gnu::always_inline]] inline Lanes exp(Parts<Lanes> x) { return simd::exp_parts<Fma>(x); }
 [[gnu::always_inline]] inline Parts<Lanes> times(double b, Parts<Lanes> y) {
@@ -227,11 +225,9 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
 // Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
 // takes the next draw of the run at once, so no lane idles while others
 // iterate.  The pair parts of a run are formed first, a vector at a time.
-#if defined(__AVX512F__)
+// Two vectors, evaluated stage by stage (values_at); measured no slower than
+// one, three or four on AVX-512.
 inline constexpr int kVectors = 2;
-#else
-inline constexpr int kVectors = 2;
-#endif
 inline constexpr int kLanes = kVectors * kWidth;
 inline constexpr int kRun = 256;
 
