@@ -213,12 +213,12 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
  * theta is not used by 8 and 9.  No failure, no console output.
  * Family 8 with 1 <= delta <= 100 evaluates phi' and phi'' by a
  * low-latency log/pow pair (two-part logarithms, one exponential) within 4
- * and 6 ulp of PhiPrimeGumbel and PhiPrimePrimeGumbel; against a solver calling those, a
- * converged root is within 8 ulp, and a code differs only where a step lands
- * within a part in 10^4 of stepTol or a residual within rounding of
- * residualTol (16 ulp of the target and of t times the slope).  Every other
- * family and other delta give the bits of a solver calling the exported
- * derivatives. */
+ * and 6 ulp of PhiPrimeGumbel and PhiPrimePrimeGumbel; against a solver
+ * calling those, a converged root is within 8 ulp, and a code differs only
+ * where a step lands within a part in 10^4 of stepTol or a residual within
+ * rounding of residualTol (16 ulp of the target and of t times the slope).
+ * Every other family and other delta give the bits of a solver calling the
+ * exported derivatives. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,
