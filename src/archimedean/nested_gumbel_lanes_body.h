@@ -424,11 +424,10 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
 // chains of dependent steps, for the Newton chain of inverseDerivPhiBB where
 // each target starts from the one before:
 //   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
-// with ln t and ln L in two parts and L^(delta - 1) one exponential of them,
-// in two-lane vectors (the lowest latency).  For 1 <= delta <= 100 the value
-// is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and
-// 5); t outside [2^-1022, 1), and values beyond 1e300 or below 1e-300, take
-// the catalogue's pair.
+// with ln t and ln L in two parts and L^(delta - 1) / t and / t^2 one
+// exponential of them in the two lanes of one vector (the lowest latency).  For 1 <= delta <= 100
+// the value is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and 5); t outside
+// [2^-1022, 1), and values beyond 1e300 or below 1e-300, take the catalogue's pair.
 struct LowLatencyGumbel {
   static constexpr bool kSolvable = true;
   double delta;
@@ -440,12 +439,19 @@ struct LowLatencyGumbel {
     const Parts<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
     const Two l = -ln_t.hi;
     const Parts<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
-    const Parts<Two> exponent =
+    const Parts<Two> power =
         simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
-    const Two power = simd::exp_parts<Policy>(exponent);  // L^(delta - 1)
-    const double scaled = delta * power[0];
-    const double value = -scaled / t;
-    const double slope = scaled * (l[0] + (delta - 1)) / (l[0] * t * t);
+    // Lane 0 takes L^(delta - 1) / t, lane 1 L^(delta - 1) / t^2: one
+    // exponential each of ln L^(delta - 1) plus L or 2 L, and no division on
+    // the chain.
+    const Two times = {1.0, 2.0};
+    const Two reciprocal_hi = times * l;  // exact
+    const Parts<Two> high = simd::exact_sum(power.hi, reciprocal_hi);
+    const Two e = simd::exp_parts<Policy>(
+        simd::exact_sum_ordered(high.hi, high.lo + (power.lo - times * ln_t.lo)));
+    const double ratio = (l[0] + (delta - 1)) / l[0];  // off the chain
+    const double value = -delta * e[0];
+    const double slope = (delta * e[1]) * ratio;
     const double size = std::fabs(value) > std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
     const double least = std::fabs(value) < std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
     if (!(size < 1e300 && least > 1e-300)) return phi_prime_pair_gumbel(t, delta);
