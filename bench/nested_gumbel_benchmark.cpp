@@ -1,5 +1,6 @@
 // getRandomW_B6 beside a literal transcription that calls CondB6Prob at every
-// step, at 10^3 to 10^5 draws.
+// step, at 10^3 to 10^5 draws, for two parameter pairs: (1.5, 2.5) and
+// (2, 6), where the Newton iteration takes more steps.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,8 +12,10 @@
 
 namespace {
 
-constexpr double kOuter = 1.5;
-constexpr double kInner = 2.5;
+struct Pair {
+  double outer, inner;
+};
+constexpr Pair kPairs[] = {{1.5, 2.5}, {2, 6}};
 constexpr double kStepTol = 1e-10;
 constexpr double kResidualTol = 1e-9;
 constexpr int kMaxIter = 100;
@@ -33,20 +36,20 @@ struct Draws {
   int count() const { return static_cast<int>(targets.size()); }
 };
 
-void literal_draws(Draws& d) {
+void literal_draws(Draws& d, Pair p) {
   for (std::size_t i = 0; i < d.targets.size(); ++i) {
     const auto drawn =
-        tarpo::reference::literal_draw(d.targets[i], d.u[i], d.v[i], kOuter, kInner, kControls);
+        tarpo::reference::literal_draw(d.targets[i], d.u[i], d.v[i], p.outer, p.inner, kControls);
     d.w[i] = drawn.x;
     d.status[i] = drawn.code;
   }
 }
 
 void BM_GetRandomW_B6(benchmark::State& state) {
-  Draws d(static_cast<std::size_t>(state.range(0)));
+  Draws d(static_cast<std::size_t>(state.range(1)));
   int count = d.count();
-  double outer = kOuter;
-  double inner = kInner;
+  double outer = kPairs[state.range(0)].outer;
+  double inner = kPairs[state.range(0)].inner;
   double step_tol = kStepTol;
   double residual_tol = kResidualTol;
   int max_iter = kMaxIter;
@@ -59,23 +62,22 @@ void BM_GetRandomW_B6(benchmark::State& state) {
 }
 
 void BM_GetRandomW_B6Literal(benchmark::State& state) {
-  Draws d(static_cast<std::size_t>(state.range(0)));
+  Draws d(static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
-    literal_draws(d);
+    literal_draws(d, kPairs[state.range(0)]);
     benchmark::DoNotOptimize(d.w.data());
   }
   state.SetItemsProcessed(state.iterations() * d.count());
 }
 
-BENCHMARK(BM_GetRandomW_B6)
-    ->ArgName("n")
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GetRandomW_B6Literal)
-    ->ArgName("n")
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Unit(benchmark::kMicrosecond);
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pair", "n"});
+  for (int pair : {0, 1}) {
+    for (int n : {1000, 10000, 100000}) b->Args({pair, n});
+  }
+}
+
+BENCHMARK(BM_GetRandomW_B6)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetRandomW_B6Literal)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

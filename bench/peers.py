@@ -445,17 +445,37 @@ def nested_gumbel_prob(x, p, w):
 
 
 def nested_gumbel_formula(x, p, w, to, ti):
-    minus_log_w = -np.log(w)
-    g = minus_log_w ** to
+    """CondB6Prob's closed forms as the library writes them, with the terms in
+    G gathered and the powers of T taken from L = T^(1/to): a logarithm, an
+    exponential and three powers per element, most of it in place."""
+    minus_log_w = np.log(w)
+    np.negative(minus_log_w, out=minus_log_w)
+    g = np.power(minus_log_w, to)
     t = p + g
-    l_ = t ** (1 / to)
-    e = np.exp(x - l_)
-    x_pow = x ** (to - 2)
-    prob = e * t ** (1 / to - 2) * x_pow * x * ((ti - 1) * t - (to - 1) * g + p * l_) / (x + ti - 1)
-    q = minus_log_w ** (to - 1)
-    nn = ((l_ + to - 1) * (ti - 1) * t + t ** (2 / to) * p + 2 * (to - 1) * p * l_
-          + to * (to - 1) * p - (to - 1) * l_ * g - (to - 1) * (to - 1) * g)
-    deriv = q * e * t ** (1 / to - 3) * x_pow * x * nn / (w * (x + ti - 1))
+    l_ = np.power(t, 1 / to)
+    e = np.subtract(x, l_)
+    np.exp(e, out=e)
+    e *= np.power(x, to - 1)                 # E X^(to - 1)
+    e /= x + (ti - 1)
+    inner_terms = (ti - 1) * p
+    inner_terms += (ti - to) * g
+    scale = e * l_
+    t2 = t * t
+    scale /= t2                              # E X^(to - 1) L / (T^2 (X + ti - 1))
+    prob = p * l_
+    prob += inner_terms
+    prob *= scale
+    nn = l_ + (to - 1)
+    nn *= inner_terms
+    pl = p * l_
+    nn += pl * l_
+    nn += (2 * (to - 1)) * pl
+    nn += (to * (to - 1)) * p
+    deriv = g / minus_log_w                  # Q = G / (-ln w)
+    deriv *= scale
+    deriv *= nn
+    t *= w
+    deriv /= t                               # Q E X^(to - 1) L N / (T^3 w (X + ti - 1))
     return prob, deriv
 
 

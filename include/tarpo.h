@@ -210,7 +210,15 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
  * 3 stopped with the step not below stepTol.  Each step safeguards its Newton
  * point into [0, 1]: below 0 it halves t, above 1 it goes halfway to 1.
  * count <= 0 writes nothing; maxIter <= 0 takes no step (t 0.5, status 0);
- * theta is not used by 8 and 9.  No failure, no console output. */
+ * theta is not used by 8 and 9.  No failure, no console output.
+ * Family 8 with 1 <= delta <= 100 evaluates phi' and phi'' by a
+ * low-latency log/pow pair (two-part logarithms, one exponential) within 4
+ * and 6 ulp of PhiPrimeGumbel and PhiPrimePrimeGumbel; against a solver
+ * calling those, a converged root is within 8 ulp, and a code differs only
+ * where a step lands within a part in 10^4 of stepTol or a residual within
+ * rounding of residualTol (16 ulp of the target and of t times the slope).
+ * Every other family and other delta give the bits of a solver calling the
+ * exported derivatives. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,
@@ -323,9 +331,20 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * targets[i] for w by a safeguarded Newton iteration starting at 0.5.
  * wOut (out, count doubles), status (out, count ints) with the outcome codes
  * of inverseDerivPhiBB (0 means the step limit was reached).  count <= 0
- * writes nothing.  No failure, no console output.  Each step evaluates the
- * conditional probability and its derivative with CondB6Prob's arithmetic,
- * so the draws are those of a solver calling CondB6Prob.
+ * writes nothing.  No failure, no console output.  For 1 < outerTheta <=
+ * innerTheta the draws run side by side in vector lanes, each step
+ * evaluating the conditional probability in double precision: within 12 ulp
+ * of CondB6Prob's value and 16 ulp of its derivative (measured at most 8 and
+ * 10), and CondB6Prob's own arithmetic where u, v or w is outside (0, 1) or
+ * below e^-32.  Against a solver calling CondB6Prob at every step, a draw's
+ * code differs only where a step or residual lands within rounding of its
+ * tolerance (or a Newton point exactly on 0 or 1); a converged w differs by
+ * at most about 64 eps / probDeriv; a draw that reaches the step limit
+ * without settling (see below) can end elsewhere.  The draws do not depend
+ * on each other or on their position, and are the same bits on every
+ * processor with AVX2 and FMA or AVX-512; without FMA (and in builds for the
+ * architecture's base set only) the last bits can differ.  Other parameters
+ * use CondB6Prob's arithmetic at every step.
  * Convergence is not assured: the Newton iteration can cycle.  With uniform
  * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the
  * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)

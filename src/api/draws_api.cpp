@@ -1,4 +1,5 @@
-// tarpo_nested_gumbel_draws: bracketed draws in chunks of 1024.
+// tarpo_nested_gumbel_draws: bracketed draws in chunks of 1024, side by side
+// in vector lanes where the vector form serves the parameters.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include "api/parallel.h"
 #include "api/status_guard.h"
 #include "archimedean/bracketed_draws.h"
+#include "archimedean/nested_gumbel_lanes.h"
 #include "tarpo.h"
 
 namespace {
@@ -31,9 +33,16 @@ extern "C" tarpo_status tarpo_nested_gumbel_draws(int64_t n, const double* targe
     if (!(std::isfinite(inner) && inner >= outer)) {
       invalid(kRoutine, "inner", "must be finite and at least outer");
     }
+    const bool in_lanes = tarpo::archimedean::lanes_serve(outer, inner);
+    const auto& lanes = tarpo::archimedean::nested_gumbel_lanes();
     auto body = [&](std::int64_t c, Checkpoint&) {
       const std::int64_t begin = c * kDrawChunk;
       const std::int64_t end = std::min(n, begin + kDrawChunk);
+      if (in_lanes) {
+        lanes.bracketed_draws(end - begin, targets + begin, u + begin, v + begin, outer, inner,
+                              w + begin, evaluations == nullptr ? nullptr : evaluations + begin);
+        return;
+      }
       for (std::int64_t i = begin; i < end; ++i) {
         const auto draw = tarpo::archimedean::bracketed_draw(targets[i], u[i], v[i], outer, inner);
         w[i] = draw.w;

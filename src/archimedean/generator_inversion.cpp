@@ -1,6 +1,7 @@
 // inverseDerivPhiBB: solves g(t) = y for many targets, where the family code
 // picks g and its slope from the generator catalogue once per call.
 #include "archimedean/generator_catalogue.h"
+#include "archimedean/nested_gumbel_lanes.h"
 #include "archimedean/newton_solver.h"
 #include "common/boundary.h"
 #include "tarpo.h"
@@ -72,6 +73,10 @@ void invert_generator_derivative(const InversionCall& call, int family, double d
     case TARPO_FAMILY_BB7:
       return call.solve(Bb7{delta, theta});
     case TARPO_FAMILY_GUMBEL:
+      if (gumbel_lanes_serve(delta)) {
+        return nested_gumbel_lanes().gumbel_inversion(call.targets, call.count, delta,
+                                                      call.controls, call.t_out, call.status);
+      }
       return call.solve(Gumbel{delta});
     case TARPO_FAMILY_GUMBEL_KENDALL:
       return call.solve(GumbelKendall{delta});

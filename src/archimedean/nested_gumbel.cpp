@@ -2,8 +2,10 @@
 // Gumbel copula, and conditional draws from it by the shared Newton solver.
 #include "archimedean/nested_gumbel.h"
 
+#include "archimedean/nested_gumbel_lanes.h"
 #include "archimedean/newton_solver.h"
 #include "common/boundary.h"
+#include "common/cpu_features.h"
 #include "tarpo.h"
 
 namespace tarpo::archimedean {
@@ -26,12 +28,33 @@ void random_w_b6(const double* targets, const int* count, const double* u, const
                  const double* residual_tol, const int* max_iter, int* status) {
   const int n = *count;
   if (n <= 0) return;
-  const DrawEquations equations{u, v, *outer, *inner};
+  const double outer_theta = *outer;
+  const double inner_theta = *inner;
   const NewtonControls controls{*step_tol, *residual_tol, *max_iter};
+  if (lanes_serve(outer_theta, inner_theta)) {
+    nested_gumbel_lanes().newton_draws(n, targets, u, v, outer_theta, inner_theta, controls, w_out,
+                                       status);
+    return;
+  }
+  const DrawEquations equations{u, v, outer_theta, inner_theta};
   newton_solve_each<RestartAtHalf>(targets, n, equations, controls, w_out, status);
 }
 
 }  // namespace
+
+const NestedGumbelLanes& nested_gumbel_lanes() {
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+  switch (common::vector_target()) {
+    case common::VectorTarget::kAvx512:
+      return avx512::kNestedGumbelLanes;
+    case common::VectorTarget::kAvx2:
+      return avx2::kNestedGumbelLanes;
+    case common::VectorTarget::kBaseline:
+      break;
+  }
+#endif
+  return baseline::kNestedGumbelLanes;
+}
 }  // namespace tarpo::archimedean
 
 void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta, double* prob,

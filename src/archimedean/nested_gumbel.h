@@ -42,33 +42,33 @@ inline long double nested_power(long double a, long double b) {
 inline ValueAndSlope nested_gumbel_at(long double x, long double p, long double x_pow,
                                       long double denominator, double outer, double inner,
                                       double w) {
-  using Wide = long double;
-  const Wide to = outer;
-  const Wide ti = inner;
-  const Wide minus_log_w = -std::log(Wide{w});
-  const Wide g = nested_power(minus_log_w, to);
-  const Wide t = p + g;
+  using Extended = long double;
+  const Extended to = outer;
+  const Extended ti = inner;
+  const Extended minus_log_w = -std::log(Extended{w});
+  const Extended g = nested_power(minus_log_w, to);
+  const Extended t = p + g;
   // exp(-L) = C3(u, v, w).  exp(X - L) multiplies the error of L by L, so L is
   // the larger of X and -ln w (the to-th roots of P and G) times the root of
   // 1 plus their ratio, near 1: no exponential of log(T) / to passes on its
   // rounding times log(T).
-  Wide l;
+  Extended l;
   if (g >= p) {
     l = g == 0 ? g : minus_log_w * std::exp(std::log1p(p / g) / to);
   } else {
     l = x * std::exp(std::log1p(g / p) / to);
   }
-  const Wide e = std::exp(x - l);
-  const Wide t_squared = t * t;
-  const Wide inner_terms = (ti - 1) * p + (ti - to) * g;
-  const Wide prob = e * (l / t_squared) * x_pow * (inner_terms + p * l) / denominator;
+  const Extended e = std::exp(x - l);
+  const Extended t_squared = t * t;
+  const Extended inner_terms = (ti - 1) * p + (ti - to) * g;
+  const Extended prob = e * (l / t_squared) * x_pow * (inner_terms + p * l) / denominator;
   // G / (-ln w) unless that quotient is 0/0 (w = 1) or loses range.
-  const Wide q = minus_log_w > 0 && g > LDBL_MIN && g < HUGE_VALL
-                     ? g / minus_log_w
-                     : nested_power(minus_log_w, to - 1);
-  const Wide n =
+  const Extended q = minus_log_w > 0 && g > LDBL_MIN && g < HUGE_VALL
+                         ? g / minus_log_w
+                         : nested_power(minus_log_w, to - 1);
+  const Extended n =
       (l + (to - 1)) * inner_terms + l * l * p + 2 * (to - 1) * p * l + to * (to - 1) * p;
-  const Wide prob_deriv = q * e * (l / (t_squared * t)) * x_pow * n / (w * denominator);
+  const Extended prob_deriv = q * e * (l / (t_squared * t)) * x_pow * n / (w * denominator);
   return {static_cast<double>(prob), static_cast<double>(prob_deriv)};
 }
 
@@ -99,11 +99,11 @@ struct NestedGumbelPair {
 };
 
 inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inner) {
-  using Wide = long double;
-  const Wide a = nested_power(-std::log(Wide{u}), Wide{inner});
-  const Wide b = nested_power(-std::log(Wide{v}), Wide{inner});
-  const Wide x = nested_power(a + b, 1 / Wide{inner});
-  const Wide p = nested_power(x, Wide{outer});
+  using Extended = long double;
+  const Extended a = nested_power(-std::log(Extended{u}), Extended{inner});
+  const Extended b = nested_power(-std::log(Extended{v}), Extended{inner});
+  const Extended x = nested_power(a + b, 1 / Extended{inner});
+  const Extended p = nested_power(x, Extended{outer});
   const double x_rounded = static_cast<double>(x);
   const double p_rounded = static_cast<double>(p);
   // An infinite or NaN part has no tail.

@@ -41,38 +41,86 @@ inline int newton_outcome(int steps, double step, double residual, const NewtonC
   return kStepNotSmall;
 }
 
+// The rules below are written once over a number type T: one double with
+// ScalarOps, or vector lanes with an Ops of the same members for them.
+struct ScalarOps {
+  static double where(bool test, double yes, double no) { return test ? yes : no; }
+  static double magnitude(double x) { return std::fabs(x); }
+};
+
 // Keeps a Newton point inside [0, 1]: below 0 it halves the iterate, above 1 it
 // goes halfway to 1.  Exactly 0, exactly 1 and NaN pass unchanged.
-inline double safeguarded(double next, double x) {
-  if (next < 0) return 0.5 * x;
-  if (next > 1) return x + 0.5 * (1 - x);
-  return next;
+template <class Ops, class T>
+inline T safeguarded_by(T next, T x) {
+  return Ops::where(next < 0, 0.5 * x, Ops::where(next > 1, x + 0.5 * (1 - x), next));
+}
+
+inline double safeguarded(double next, double x) { return safeguarded_by<ScalarOps>(next, x); }
+
+// All three tests are strict, so a NaN anywhere stops the iteration.
+template <class T, class Count>
+inline auto newton_continues_at(T step, Count steps, T residual, const NewtonControls& c) {
+  return (step > c.step_tol) & (steps < static_cast<double>(c.max_iter)) &
+         (residual > c.residual_tol);
+}
+
+// One safeguarded step from x, with the value and slope there: the next
+// iterate, the step actually taken and the residual at x.
+template <class T>
+struct NewtonStep {
+  T x;
+  T step;
+  T residual;
+};
+
+template <class Ops, class T>
+inline NewtonStep<T> newton_step_from(T x, T value, T slope, T target) {
+  const T e = value - target;
+  const T next = safeguarded_by<Ops>(x - e / slope, x);
+  return {next, Ops::magnitude(x - next), Ops::magnitude(e)};
+}
+
+// Where one target's iteration stands: the iterate, the last step taken, the
+// last residual and the steps taken so far.
+struct NewtonState {
+  double x;
+  double step = 1;
+  double residual = 1;
+  int steps = 0;
+};
+
+inline bool newton_continues(const NewtonState& s, const NewtonControls& c) {
+  return newton_continues_at(s.step, s.steps, s.residual, c);
+}
+
+inline void newton_step(NewtonState& s, const ValueAndSlope& g, double target) {
+  ++s.steps;
+  const NewtonStep<double> next = newton_step_from<ScalarOps>(s.x, g.value, g.slope, target);
+  s.x = next.x;
+  s.step = next.step;
+  s.residual = next.residual;
+}
+
+inline NewtonResult newton_result(const NewtonState& s, const NewtonControls& c) {
+  return {s.x, newton_outcome(s.steps, s.step, s.residual, c)};
 }
 
 // Solves f(x) = target from `x`.  `Equation` is callable as f(x) -> ValueAndSlope
 // and says by `kSolvable` whether it has anything to evaluate: one that has not
 // ends its target on the first step entered, with the iterate unchanged and the
-// step-limit outcome.  The tests are strict, so a NaN anywhere stops the loop.
+// step-limit outcome.
 template <class Equation>
 inline NewtonResult newton_solve([[maybe_unused]] const Equation& f, [[maybe_unused]] double target,
                                  double x, const NewtonControls& c) {
-  double step = 1;
-  double residual = 1;
-  int steps = 0;
-  while (step > c.step_tol && steps < c.max_iter && residual > c.residual_tol) {
-    ++steps;
+  NewtonState s{x};
+  while (newton_continues(s, c)) {
     if constexpr (!Equation::kSolvable) {
-      return {x, kStepLimit};
+      return {s.x, kStepLimit};
     } else {
-      const ValueAndSlope g = f(x);
-      const double e = g.value - target;
-      const double next = safeguarded(x - e / g.slope, x);
-      step = std::fabs(x - next);
-      residual = std::fabs(e);
-      x = next;
+      newton_step(s, f(s.x), target);
     }
   }
-  return {x, newton_outcome(steps, step, residual, c)};
+  return newton_result(s, c);
 }
 
 // Where each target's iteration starts.

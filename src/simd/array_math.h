@@ -10,14 +10,17 @@ namespace tarpo::simd {
 // y[i] = f(x[i]) for i < n, one vector of the set's width at a time.
 using ArrayFunction = void (*)(const double* x, double* y, std::size_t n);
 
-// The exponential and the quarter-circle cosine of one instruction set, with
-// each multiply-add policy it has; the fused entries are null without FMA.
+// The exponential, the quarter-circle cosine and the logarithm of one
+// instruction set, with each multiply-add policy it has; the fused entries are
+// null without FMA.
 struct ArrayMath {
   int width;  // doubles per vector
   ArrayFunction exp_plain;
   ArrayFunction exp_fused;
   ArrayFunction cos_plain;
   ArrayFunction cos_fused;
+  ArrayFunction log_plain;
+  ArrayFunction log_fused;
 };
 
 namespace baseline {

@@ -9,6 +9,7 @@
 #include "simd/cos.h"
 #include "simd/exp.h"
 #include "simd/lanes.h"
+#include "simd/log.h"
 
 namespace tarpo::simd {
 namespace {
@@ -31,16 +32,20 @@ void apply(const double* x, double* y, std::size_t n) {
 
 Lanes exp_plain(Lanes x) { return exp<PlainMultiplyAdd>(x); }
 Lanes cos_plain(Lanes x) { return cos_quarter<PlainMultiplyAdd>(x); }
+Lanes log_plain(Lanes x) { return log<PlainMultiplyAdd>(x); }
 #if defined(__FMA__)
 Lanes exp_fused(Lanes x) { return exp<FusedMultiplyAdd>(x); }
 Lanes cos_fused(Lanes x) { return cos_quarter<FusedMultiplyAdd>(x); }
+Lanes log_fused(Lanes x) { return log<FusedMultiplyAdd>(x); }
 #endif
 
 constexpr ArrayMath array_math() {
 #if defined(__FMA__)
-  return {kNativeWidth, apply<exp_plain>, apply<exp_fused>, apply<cos_plain>, apply<cos_fused>};
+  return {kNativeWidth,     apply<exp_plain>, apply<exp_fused>, apply<cos_plain>,
+          apply<cos_fused>, apply<log_plain>, apply<log_fused>};
 #else
-  return {kNativeWidth, apply<exp_plain>, nullptr, apply<cos_plain>, nullptr};
+  return {kNativeWidth, apply<exp_plain>, nullptr, apply<cos_plain>,
+          nullptr,      apply<log_plain>, nullptr};
 #endif
 }
 

@@ -127,9 +127,16 @@ TEST(NestedGumbelDraws, AgreeWithTheSamplerWhereItConverges) {
     getRandomW_B6(d.targets.data(), &n, d.u.data(), d.v.data(), &outer, &inner, sampled.data(),
                   &step_tol, &residual_tol, &max_iter, status.data());
     const std::vector<double> w = solve(d, p, 1);
+    // A converged Newton iterate lies within about its residual over the
+    // density of the root: where the distribution is flat (targets near 1)
+    // that exceeds the bracket's 1e-12.
     for (int i = 0; i < n; ++i) {
       if (status[i] == TARPO_NEWTON_CONVERGED) {
-        EXPECT_NEAR(w[i], sampled[i], 1e-11) << i;
+        double prob = 0;
+        double density = 0;
+        CondB6Prob(d.u[i], d.v[i], sampled[i], outer, inner, &prob, &density);
+        EXPECT_NEAR(w[i], sampled[i], 1e-11 + 4 * residual_tol / density)
+            << i << " target " << d.targets[i] << " density " << density;
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -81,6 +82,8 @@ TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
   const Controls controls[] = {{1e-10, 1e-9, 100}, {1e-14, 1e-14, 60}, {1e-6, 1e-12, 3}};
   for (int family : {1, 2, 3, 6, 7, 8, 9, 0, 4, 5, -1, 10}) {
     for (Setting p : settings) {
+      // The Gumbel solves for delta >= 1 take the low-latency pair, tested below.
+      if (family == 8 && p.delta >= 1) continue;
       std::vector<double> targets = {NAN, 0, -1e300, 1e300};
       for (int i = 0; i < 300; ++i) {
         double g = 0;
@@ -106,6 +109,85 @@ TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
               << "target " << i << ": " << t[i] << " " << expected_t[i];
           ASSERT_EQ(status[i], expected_status[i]) << "target " << i;
         }
+      }
+    }
+  }
+}
+
+std::int64_t ulps_between(double a, double b) {
+  std::int64_t ia;
+  std::int64_t ib;
+  std::memcpy(&ia, &a, sizeof ia);
+  std::memcpy(&ib, &b, sizeof ib);
+  return ia > ib ? ia - ib : ib - ia;
+}
+
+// The Gumbel solves for delta >= 1 evaluate phi' and phi'' within a few ulp
+// of the catalogue's: against the literal loop each code is the same except
+// where the literal's last step sits within a part in 10^4 of its tolerance
+// or its last residual within rounding of its own (16 ulp of the target and
+// of t times the slope), and a converged root is within 8 ulp (the chain carries
+// each target's result to the next, so the starts differ by as much).  The
+// controls take every stopping path: both tolerances met, the residual
+// first, the step limit, no step at all, and a NaN target.
+TEST(InverseDerivPhiBB, GumbelWithinAFewUlpOfTheLiteralLoop) {
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> unit(0.001, 0.999);
+  struct Controls {
+    double step_tol, residual_tol;
+    int max_iter;
+  };
+  const Controls controls[] = {{1e-10, 1e-9, 100}, {1e-14, 1e-14, 60}, {1e-6, 1e-12, 3},
+                               {1e-8, 1e-3, 50},   {2, 2, 10},         {1e-10, 1e-10, 0}};
+  for (double delta : {1.0, 1.5, 2.0, 3.0, 7.0, 20.0}) {
+    std::vector<double> targets = {-2, -2, NAN, -3, 0, -1e300};
+    for (int i = 0; i < 400; ++i) targets.push_back(PhiPrimeGumbel(unit(random), delta));
+    const int count = static_cast<int>(targets.size());
+    for (Controls c : controls) {
+      SCOPED_TRACE(testing::Message() << "delta " << delta << " step_tol " << c.step_tol
+                                      << " max_iter " << c.max_iter);
+      std::vector<double> t(targets.size());
+      std::vector<int> status(targets.size());
+      int n = count;
+      int family = 8;
+      double theta = 0;
+      inverseDerivPhiBB(targets.data(), &n, &delta, &theta, t.data(), &family, &c.step_tol,
+                        &c.residual_tol, &c.max_iter, status.data());
+      double start = 0.5;
+      int threshold_cases = 0;
+      for (int i = 0; i < count; ++i) {
+        if (i > 0 && std::isnan(start)) start = 0.5;
+        const tarpo::reference::LiteralTarget expected = tarpo::reference::literal_solve(
+            targets[i], start, {c.step_tol, c.residual_tol, c.max_iter},
+            [&](double x, double& value, double& slope) {
+              return literal_pair(8, x, delta, 0, value, slope);
+            });
+        start = expected.x;
+        // The residual carries the rounding of g and of t times the slope:
+        // 16 ulp of each is "within rounding" of the tolerance.
+        double value = 0;
+        double slope = 0;
+        literal_pair(8, expected.x, delta, 0, value, slope);
+        const double rounding =
+            16 * 0x1p-52 * (std::fabs(targets[i]) + std::fabs(slope * expected.x));
+        if (std::fabs(expected.step / c.step_tol - 1) < 1e-4 ||
+            std::fabs(expected.residual - c.residual_tol) <= rounding + 1e-4 * c.residual_tol) {
+          ++threshold_cases;
+          continue;
+        }
+        SCOPED_TRACE(testing::Message() << "target " << i << " " << targets[i]);
+        ASSERT_EQ(status[i], expected.code);
+        if (std::isnan(expected.x)) {
+          EXPECT_TRUE(std::isnan(t[i]));
+        } else if (expected.code == 1) {
+          EXPECT_LE(ulps_between(t[i], expected.x), 8) << t[i] << " " << expected.x;
+        } else {
+          EXPECT_NEAR(t[i], expected.x, 1e-9) << t[i] << " " << expected.x;
+        }
+      }
+      // At 1e-14 nearly every residual test is decided by rounding.
+      if (c.residual_tol >= 1e-12) {
+        EXPECT_LT(threshold_cases, count / 10);
       }
     }
   }

@@ -1,16 +1,22 @@
 // The sampler's evaluation of the conditional distribution against the
-// pair's, and its draws against a literal transcription of the solver
-// that calls CondB6Prob at every step.
+// pair's, the vector form of every instruction set against CondB6Prob, and
+// the draws against a literal transcription of the solver that calls
+// CondB6Prob at every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "archimedean/nested_gumbel.h"
+#include "archimedean/nested_gumbel_lanes.h"
+#include "common/cpu_features.h"
 #include "literal_newton.h"
 #include "tarpo.h"
 
@@ -18,6 +24,8 @@ namespace {
 
 using tarpo::archimedean::nested_gumbel_pair;
 using tarpo::archimedean::NestedGumbelDraw;
+using tarpo::archimedean::NestedGumbelLanes;
+using tarpo::common::VectorTarget;
 
 struct Parameters {
   double outer, inner;
@@ -55,6 +63,175 @@ TEST(NestedGumbelDraw, GivesThePairsBits) {
   }
 }
 
+struct LaneSet {
+  const char* name;
+  VectorTarget target;
+  const NestedGumbelLanes* lanes;
+};
+
+const LaneSet kLaneSets[] = {
+    {"baseline", VectorTarget::kBaseline, &tarpo::archimedean::baseline::kNestedGumbelLanes},
+#if defined(__x86_64__)
+    {"avx2", VectorTarget::kAvx2, &tarpo::archimedean::avx2::kNestedGumbelLanes},
+    {"avx512", VectorTarget::kAvx512, &tarpo::archimedean::avx512::kNestedGumbelLanes},
+#endif
+};
+
+class Lanes : public testing::TestWithParam<LaneSet> {
+ protected:
+  void SetUp() override {
+    if (!tarpo::common::processor_runs(GetParam().target)) {
+      GTEST_SKIP() << "this processor does not run " << GetParam().name;
+    }
+  }
+};
+
+std::int64_t ulps_between(double a, double b) {
+  std::int64_t ia;
+  std::int64_t ib;
+  std::memcpy(&ia, &a, sizeof ia);
+  std::memcpy(&ib, &b, sizeof ib);
+  return ia > ib ? ia - ib : ib - ia;
+}
+
+// The bounds the header states for getRandomW_B6's evaluations.
+constexpr std::int64_t kValueUlps = 12;
+constexpr std::int64_t kSlopeUlps = 16;
+
+// u and v uniform; w uniform, or w^8 and 1 - w^8 crowding both ends, where
+// -ln w is large or tiny and the two-part logarithms matter most.
+TEST_P(Lanes, ValuesWithinTheirUlpBoundsOfCondB6Prob) {
+  const Parameters proper[] = {{1.5, 3}, {2, 6}, {1.1, 10}, {5, 20}, {1.2, 1.2}, {10, 15}, {1, 4}};
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kCount = 60000;
+  std::vector<double> u(kCount), v(kCount), w(kCount), prob(kCount), slope(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    u[i] = unit(random), v[i] = unit(random);
+    const double r = unit(random);
+    w[i] = i % 3 == 0 ? r : i % 3 == 1 ? std::pow(r, 8) : 1 - std::pow(r, 8);
+  }
+  for (const Parameters& p : proper) {
+    GetParam().lanes->values(kCount, u.data(), v.data(), w.data(), p.outer, p.inner, prob.data(),
+                             slope.data());
+    std::int64_t worst_value = 0;
+    std::int64_t worst_slope = 0;
+    for (int i = 0; i < kCount; ++i) {
+      double expected_value = 0;
+      double expected_slope = 0;
+      CondB6Prob(u[i], v[i], w[i], p.outer, p.inner, &expected_value, &expected_slope);
+      SCOPED_TRACE(testing::Message() << "outer " << p.outer << " inner " << p.inner << " u "
+                                      << u[i] << " v " << v[i] << " w " << w[i]);
+      ASSERT_LE(ulps_between(prob[i], expected_value), kValueUlps) << prob[i];
+      ASSERT_LE(ulps_between(slope[i], expected_slope), kSlopeUlps) << slope[i];
+      worst_value = std::max(worst_value, ulps_between(prob[i], expected_value));
+      worst_slope = std::max(worst_slope, ulps_between(slope[i], expected_slope));
+    }
+    RecordProperty("worst_value_ulps", static_cast<int>(worst_value));
+    RecordProperty("worst_slope_ulps", static_cast<int>(worst_slope));
+  }
+}
+
+// Where the vector form does not serve (u, v or w at or outside the ends of
+// (0, 1), NaN, powers out of range) each lane takes the long double form, in
+// any position among served lanes.
+TEST_P(Lanes, LanesOutsideTheFormGiveCondB6ProbsBits) {
+  const double odd[] = {0, 1, -0.5, 1.5, NAN, 1e-300, 1 - 1e-16, 4.9e-324};
+  std::vector<double> u, v, w;
+  for (double x : odd) {
+    for (int position = 0; position < 3; ++position) {
+      u.insert(u.end(), {0.3, position == 0 ? x : 0.4, 0.7});
+      v.insert(v.end(), {0.6, position == 1 ? x : 0.5, 0.2});
+      w.insert(w.end(), {0.5, position == 2 ? x : 0.3, 0.9});
+    }
+  }
+  const auto n = static_cast<std::int64_t>(u.size());
+  std::vector<double> prob(u.size()), slope(u.size());
+  for (const Parameters& p : {Parameters{1.5, 2.5}, Parameters{2, 6}}) {
+    GetParam().lanes->values(n, u.data(), v.data(), w.data(), p.outer, p.inner, prob.data(),
+                             slope.data());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      double expected_value = 0;
+      double expected_slope = 0;
+      CondB6Prob(u[i], v[i], w[i], p.outer, p.inner, &expected_value, &expected_slope);
+      SCOPED_TRACE(testing::Message() << "u " << u[i] << " v " << v[i] << " w " << w[i]);
+      if (std::isfinite(expected_value) && ulps_between(prob[i], expected_value) <= kValueUlps &&
+          ulps_between(slope[i], expected_slope) <= kSlopeUlps) {
+        continue;  // a served lane
+      }
+      EXPECT_TRUE(same(prob[i], expected_value)) << prob[i] << " " << expected_value;
+      EXPECT_TRUE(same(slope[i], expected_slope)) << slope[i] << " " << expected_slope;
+    }
+  }
+}
+
+// A draw's lane and its neighbours do not change its bits: a batch gives what
+// every draw gives alone, whatever the offset of the batch.
+TEST_P(Lanes, DrawsDoNotDependOnTheirLane) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kCount = 300;
+  std::vector<double> targets(kCount), u(kCount), v(kCount);
+  for (int i = 0; i < kCount; ++i)
+    targets[i] = unit(random), u[i] = unit(random), v[i] = unit(random);
+  targets[7] = NAN;
+  u[11] = 1;
+  const tarpo::archimedean::NewtonControls controls{1e-12, 1e-12, 100};
+  std::vector<double> w(kCount);
+  std::vector<int> status(kCount);
+  GetParam().lanes->newton_draws(kCount, targets.data(), u.data(), v.data(), 2, 6, controls,
+                                 w.data(), status.data());
+  for (int offset : {1, 5, 13}) {
+    std::vector<double> shifted_w(kCount - offset);
+    std::vector<int> shifted_status(kCount - offset);
+    GetParam().lanes->newton_draws(kCount - offset, targets.data() + offset, u.data() + offset,
+                                   v.data() + offset, 2, 6, controls, shifted_w.data(),
+                                   shifted_status.data());
+    for (int i = offset; i < kCount; ++i) {
+      SCOPED_TRACE(testing::Message() << "draw " << i << " offset " << offset);
+      EXPECT_TRUE(same(shifted_w[i - offset], w[i]));
+      EXPECT_EQ(shifted_status[i - offset], status[i]);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// With fused multiply-adds the two widths do the same arithmetic in each
+// lane: AVX2 and AVX-512 processors draw the same bits.
+TEST(LanesAcrossSets, Avx2AndAvx512DrawTheSameBits) {
+  if (!tarpo::common::processor_runs(VectorTarget::kAvx512)) {
+    GTEST_SKIP() << "this processor does not run avx512";
+  }
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kCount = 5000;
+  std::vector<double> targets(kCount), u(kCount), v(kCount);
+  for (int i = 0; i < kCount; ++i)
+    targets[i] = unit(random), u[i] = unit(random), v[i] = unit(random);
+  std::vector<double> w2(kCount), w512(kCount);
+  std::vector<int> s2(kCount), s512(kCount);
+  std::vector<std::int32_t> e2(kCount), e512(kCount);
+  const tarpo::archimedean::NewtonControls controls{1e-10, 1e-9, 100};
+  tarpo::archimedean::avx2::kNestedGumbelLanes.newton_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, controls, w2.data(), s2.data());
+  tarpo::archimedean::avx512::kNestedGumbelLanes.newton_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, controls, w512.data(), s512.data());
+  EXPECT_EQ(std::memcmp(w2.data(), w512.data(), kCount * sizeof(double)), 0);
+  EXPECT_EQ(s2, s512);
+  tarpo::archimedean::avx2::kNestedGumbelLanes.bracketed_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, w2.data(), e2.data());
+  tarpo::archimedean::avx512::kNestedGumbelLanes.bracketed_draws(
+      kCount, targets.data(), u.data(), v.data(), 2, 6, w512.data(), e512.data());
+  EXPECT_EQ(std::memcmp(w2.data(), w512.data(), kCount * sizeof(double)), 0);
+  EXPECT_EQ(e2, e512);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, Lanes, testing::ValuesIn(kLaneSets),
+                         [](const testing::TestParamInfo<LaneSet>& set) {
+                           return std::string(set.param.name);
+                         });
+
 using tarpo::reference::LiteralTarget;
 
 // A stopping test decided by rounding: the literal's last step or residual
@@ -74,9 +251,11 @@ double root_tolerance(double w, double u, double v, const Parameters& p) {
   return 1e-12 + 64 * DBL_EPSILON / std::fabs(deriv);
 }
 
-// Draws from both paths agree within root_tolerance, and the codes agree
-// except where a tolerance test sits on its threshold.
-TEST(GetRandomW_B6, DrawsMatchTheLiteralSolver) {
+// Draws of every instruction set (and of getRandomW_B6 where the parameters
+// leave the vector form) agree with the literal solver's within
+// root_tolerance, and the codes agree except where a tolerance test sits on
+// its threshold.
+TEST_P(Lanes, DrawsMatchTheLiteralSolver) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<double> targets = {0, 1e-300, 1e-12, 1, 1 - 1e-16, NAN, -0.1, 1.1};
@@ -97,8 +276,14 @@ TEST(GetRandomW_B6, DrawsMatchTheLiteralSolver) {
     for (Controls c : controls) {
       std::vector<double> w(targets.size());
       std::vector<int> status(targets.size());
-      getRandomW_B6(targets.data(), &count, u.data(), v.data(), &p.outer, &p.inner, w.data(),
-                    &c.step_tol, &c.residual_tol, &c.max_iter, status.data());
+      if (tarpo::archimedean::lanes_serve(p.outer, p.inner)) {
+        GetParam().lanes->newton_draws(count, targets.data(), u.data(), v.data(), p.outer, p.inner,
+                                       {c.step_tol, c.residual_tol, c.max_iter}, w.data(),
+                                       status.data());
+      } else {
+        getRandomW_B6(targets.data(), &count, u.data(), v.data(), &p.outer, &p.inner, w.data(),
+                      &c.step_tol, &c.residual_tol, &c.max_iter, status.data());
+      }
       int threshold_cases = 0;
       for (std::size_t i = 0; i < targets.size(); ++i) {
         SCOPED_TRACE(testing::Message()

@@ -1,6 +1,7 @@
-// The vector exponential and cosine of every instruction set the processor
-// runs, with each multiply-add policy, as a table of (function, input band,
-// ulp bound) against long double expl and cosl rounded to double.  Those are
+// The vector exponential, cosine and logarithm of every instruction set the
+// processor runs, with each multiply-add policy, as a table of (function,
+// input band, ulp bound) against long double expl, cosl and logl rounded to
+// double.  Those are
 // the correctly rounded values except in rare near-halfway cases, which the
 // bound of 2 ulp leaves room for.
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::int64_t ulps_between(double a, double b) {
   return ia > ib ? ia - ib : ib - ia;
 }
 
-enum class Function { kExp, kCos };
+enum class Function { kExp, kCos, kLog };
 
 struct Variant {
   const char* name;
@@ -47,6 +48,7 @@ struct Variant {
 
 ArrayFunction function_of(const Variant& v, Function f) {
   if (f == Function::kExp) return v.fused ? v.math->exp_fused : v.math->exp_plain;
+  if (f == Function::kLog) return v.fused ? v.math->log_fused : v.math->log_plain;
   return v.fused ? v.math->cos_fused : v.math->cos_plain;
 }
 
@@ -128,10 +130,28 @@ const Band kBands[] = {
        return y;
      },
      2},
+    {"log over the whole positive range", Function::kLog,
+     [] {
+       std::vector<double> x = uniform(-1074.0, 1023.99, 1 << 20, 10);
+       for (double& e : x) e = std::exp2(e);
+       return x;
+     },
+     1},
+    {"log near 1", Function::kLog, [] { return uniform(0.5, 2.0, 1 << 20, 11); }, 1},
+    // 1, where the result goes to 0 relative to nothing, and the reduction's
+    // switch at sqrt(1/2) in each binade.
+    {"log around its edges", Function::kLog,
+     [] {
+       return around({1.0, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp0, 0x1.6a09e667f3bcdp-500,
+                      0x1p-1022, 0x1p-1000, std::numeric_limits<double>::max()},
+                     2000, 0.0, kInf);
+     },
+     1},
 };
 
 double reference(Function f, double x) {
   const long double wide = x;
+  if (f == Function::kLog) return static_cast<double>(std::log(wide));
   return static_cast<double>(f == Function::kExp ? std::exp(wide) : std::cos(wide));
 }
 
@@ -184,6 +204,23 @@ TEST_P(VectorMath, ExpSpecialArguments) {
   }
 }
 
+TEST_P(VectorMath, LogSpecialArguments) {
+  const double x[] = {1.0, 0.0, -0.0, kInf, -1.0, -kInf, kNaN, 4.9e-324, 2.0};
+  const double expected[] = {
+      0.0, -kInf, -kInf, kInf, kNaN, kNaN, kNaN, -744.44007192138126, 0.69314718055994531};
+  constexpr std::size_t kCount = sizeof x / sizeof x[0];
+  std::vector<double> y(kCount);
+  function_of(GetParam(), Function::kLog)(x, y.data(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(testing::Message() << "log(" << x[i] << ") = " << y[i]);
+    if (std::isnan(expected[i])) {
+      EXPECT_TRUE(std::isnan(y[i]));
+    } else {
+      EXPECT_EQ(y[i], expected[i]);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, VectorMath, testing::ValuesIn(kVariants),
                          [](const testing::TestParamInfo<Variant>& variant) {
                            return std::string(variant.param.name);
@@ -193,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, VectorMath, testing::ValuesIn(kVar
 TEST(VectorMathTables, FusedEntriesExactlyWhereThereIsFma) {
   EXPECT_EQ(tarpo::simd::baseline::kArrayMath.exp_fused, nullptr);
   EXPECT_EQ(tarpo::simd::baseline::kArrayMath.cos_fused, nullptr);
+  EXPECT_EQ(tarpo::simd::baseline::kArrayMath.log_fused, nullptr);
 #if defined(__x86_64__)
   EXPECT_EQ(tarpo::simd::baseline::kArrayMath.width, 2);
   EXPECT_EQ(tarpo::simd::avx2::kArrayMath.width, 4);
@@ -200,6 +238,7 @@ TEST(VectorMathTables, FusedEntriesExactlyWhereThereIsFma) {
   for (const ArrayMath* math : {&tarpo::simd::avx2::kArrayMath, &tarpo::simd::avx512::kArrayMath}) {
     EXPECT_NE(math->exp_fused, nullptr);
     EXPECT_NE(math->cos_fused, nullptr);
+    EXPECT_NE(math->log_fused, nullptr);
   }
 #endif
 }

@@ -1,0 +1,480 @@
+// The body of each per-set unit behind nested_gumbel_lanes.h: included once by
+// each, built with that set's flags.
+//
+// The closed forms are those of nested_gumbel.h, in double precision.  What
+// rounding would amplify is carried in logarithms of two parts: ln X from
+// ln(-ln u) and ln(-ln v) (each formed from ln u in two parts), ln(-ln w)
+// likewise, and ln L = ln(P + G) / to with P + G in two parts.  X and L
+// themselves are formed in two parts, so that X - L, whose error exp(X - L)
+// multiplies by |X - L|, is good to about 2^-58 of L; E X^(to - 1) is one
+// exponential of X - L + (to - 1) ln X in two parts.  Only the last products
+// round in double: against CondB6Prob's long double, the value is within
+// 12 ulp and the derivative within 16 (measured at most 8 and 10 over u, v
+// uniform and w uniform or clustered at 0 and 1, for outer and inner from 1
+// to 20).  Lanes with u, v or w outside (0, 1), X or L above 32, or powers
+// outside [1e-90, 1e90] (where T^3 would leave the normal range) take the
+// long double form of nested_gumbel.h instead.
+#ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
+#define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "archimedean/bracketed_draws.h"
+#include "archimedean/generator_catalogue.h"
+#include "archimedean/nested_gumbel.h"
+#include "archimedean/nested_gumbel_lanes.h"
+#include "archimedean/newton_solver.h"
+#include "simd/exp.h"
+#include "simd/lanes.h"
+#include "simd/log.h"
+
+namespace tarpo::archimedean {
+namespace {
+namespace lanes {
+
+using simd::LaneMask;
+using simd::Lanes;
+using simd::Parts;
+using Fma = simd::NativeMultiplyAdd;
+inline constexpr int kWidth = simd::kNativeWidth;
+
+// Powers are kept where T^3 and the products of the closed forms are normal.
+inline constexpr double kSmallest = 1e-90;
+inline constexpr double kLargest = 1e90;
+// The two-part logarithms are good to about 2^-58 of their size, an error
+// exp(X - L) multiplies by X or L: up to 32 that stays within 4 ulp.  A larger
+// X or L (u, v or w below e^-32) takes the long double form.
+inline constexpr double kLargestRoot = 32;
+
+[[gnu::always_inline]] inline Lanes splat(double x) { return simd::splat<Lanes>(x); }
+[[gnu::always_inline]] inline Lanes select(LaneMask m, Lanes yes, Lanes no) {
+  return simd::select<Lanes>(m, yes, no);
+}
+[[gnu::always_inline]] inline Lanes exp(Lanes x) { return simd::exp<Fma>(x); }
+[[gnu::always_inline]] inline Lanes exp(Parts<Lanes> x) { return simd::exp_parts<Fma>(x); }
+[[gnu::always_inline]] inline Parts<Lanes> times(double b, Parts<Lanes> y) {
+  return simd::scaled_parts<Fma>(splat(b), y);
+}
+
+// ln(-ln x) in two parts from ln x in two parts, for x in (0, 1).
+[[gnu::always_inline]] inline Parts<Lanes> log_minus_log(Parts<Lanes> ln_x) {
+  const Parts<Lanes> ln_ln = simd::log_parts_of_normal<Fma>(-ln_x.hi);
+  return {ln_ln.hi, ln_ln.lo + ln_x.lo / ln_x.hi};
+}
+
+// ln(1 + exp(-|d|)) / b in two parts, from d in two parts: the smaller term
+// of the logarithm of a sum of two powers, kept to about 2^-100 so that the
+// sum's to-th root loses nothing here.
+[[gnu::always_inline]] inline Parts<Lanes> log1p_exp_minus(Parts<Lanes> d, double b) {
+  const LaneMask negative = d.hi < 0.0;
+  const Parts<Lanes> minus_abs{select(negative, d.hi, -d.hi), select(negative, d.lo, -d.lo)};
+  const Parts<Lanes> s = simd::exp_to_parts<Fma>(minus_abs);
+  const Parts<Lanes> one_plus = simd::exact_sum_ordered(splat(1.0), s.hi);
+  const Parts<Lanes> ln = simd::log_parts_of_normal<Fma>(one_plus.hi);
+  const Parts<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
+  return simd::divided_parts<Fma>(sum, splat(b), splat(1 / b));
+}
+
+// The larger of two logarithms in two parts, and their difference.
+struct Larger {
+  Parts<Lanes> value;
+  Parts<Lanes> difference;  // larger - smaller, at least 0
+};
+
+[[gnu::always_inline]] inline Parts<Lanes> minus(Parts<Lanes> a, Parts<Lanes> b) {
+  const Parts<Lanes> high = simd::exact_sum(a.hi, -b.hi);
+  return simd::exact_sum_ordered(high.hi, high.lo + (a.lo - b.lo));
+}
+
+[[gnu::always_inline]] inline Parts<Lanes> plus(Parts<Lanes> a, Parts<Lanes> b) {
+  const Parts<Lanes> high = simd::exact_sum(a.hi, b.hi);
+  return simd::exact_sum_ordered(high.hi, high.lo + (a.lo + b.lo));
+}
+
+// ln(x^b + y^b) / b in two parts from ln x and ln y in two parts: the larger
+// logarithm plus ln(1 + exp(-b |ln x - ln y|)) / b.
+[[gnu::always_inline]] inline Parts<Lanes> log_of_root_of_sum(Parts<Lanes> ln_x, Parts<Lanes> ln_y,
+                                                              double b) {
+  const LaneMask x_larger = ln_x.hi >= ln_y.hi;
+  const Parts<Lanes> larger{select(x_larger, ln_x.hi, ln_y.hi), select(x_larger, ln_x.lo, ln_y.lo)};
+  const Parts<Lanes> difference = minus(ln_x, ln_y);
+  return plus(larger, log1p_exp_minus(simd::scaled_parts<Fma>(splat(b), difference), b));
+}
+
+// The parts of a draw that depend on u and v only.
+struct PairLanes {
+  Parts<Lanes> ln_x;  // ln X = ln ((-ln u)^ti + (-ln v)^ti) / ti
+  Parts<Lanes> x;
+  Lanes p;                // X^to
+  Lanes p_low;            // what P misses of X^to
+  Parts<Lanes> ln_x_pow;  // ln X^(to - 1)
+  Lanes denominator;      // X + (ti - 1)
+  LaneMask served;        // u and v in (0, 1), and P where the closed forms hold
+};
+
+[[gnu::always_inline]] inline PairLanes pair_lanes(Lanes u, Lanes v, double outer, double inner) {
+  const LaneMask inside = (u > 0.0) & (u < 1.0) & (v > 0.0) & (v < 1.0);
+  const Lanes half = splat(0.5);
+  const Parts<Lanes> ln_a = log_minus_log(simd::log_parts<Fma>(select(inside, u, half)));
+  const Parts<Lanes> ln_b = log_minus_log(simd::log_parts<Fma>(select(inside, v, half)));
+  PairLanes pair;
+  pair.ln_x = log_of_root_of_sum(ln_a, ln_b, inner);
+  pair.x = simd::exp_to_parts<Fma>(pair.ln_x);
+  const Parts<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
+  pair.p = p.hi;
+  pair.p_low = p.lo;
+  pair.ln_x_pow = times(outer - 1, pair.ln_x);
+  pair.denominator = pair.x.hi + (inner - 1);
+  pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
+  return pair;
+}
+
+struct ValueLanes {
+  Lanes value;
+  Lanes slope;
+  LaneMask served;  // lanes whose value needs the long double form
+};
+
+// The values at w of k draws' vectors, a stage at a time for all of them: an
+// evaluation is one long chain of dependent steps, and k independent chains
+// issued stage by stage keep the units busy where one waits on latency.
+template <int k>
+[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
+                                             double inner, ValueLanes* out) {
+  LaneMask inside[k];
+  Lanes w_in[k];
+  Parts<Lanes> g_parts[k];
+  Parts<Lanes> t_parts[k];
+  Parts<Lanes> ln_w[k];
+  Parts<Lanes> ln_minus_log_w[k];
+  Parts<Lanes> ln_l[k];
+  Parts<Lanes> l_parts[k];
+  for (int j = 0; j < k; ++j) {
+    // A subnormal w (where L is far above 32) is left out with the rest.
+    inside[j] = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
+    w_in[j] = select(inside[j], w[j], splat(0.5));
+    ln_w[j] = simd::log_parts_of_normal<Fma>(w_in[j]);
+  }
+  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(ln_w[j]);
+  // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
+  for (int j = 0; j < k; ++j) g_parts[j] = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+  for (int j = 0; j < k; ++j) {
+    const Parts<Lanes> high = simd::exact_sum(pair[j].p, g_parts[j].hi);
+    t_parts[j] = simd::exact_sum_ordered(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
+    const Parts<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
+    ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
+                                       splat(outer), splat(1 / outer));
+  }
+  for (int j = 0; j < k; ++j) l_parts[j] = simd::exp_to_parts<Fma>(ln_l[j]);
+  for (int j = 0; j < k; ++j) {
+    const PairLanes& q = pair[j];
+    const Lanes g = g_parts[j].hi;
+    const Parts<Lanes> excess = minus(l_parts[j], q.x);  // L - X
+    const Lanes l = l_parts[j].hi;
+    // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
+    const Lanes e = exp(minus(q.ln_x_pow, excess));
+    const Lanes t = t_parts[j].hi;
+    const Lanes t_squared = t * t;
+    const Lanes inner_terms = (inner - 1) * q.p + (inner - outer) * g;
+    // Two divisions: prob = E X^(to - 1) L (...) / (T^2 (X + ti - 1)), and the
+    // derivative the same quotient times Q N / (T w) with N for (...).
+    const Lanes scale = (e * l) / (t_squared * q.denominator);
+    const Lanes prob = scale * (inner_terms + q.p * l);
+    const Lanes n = (l + (outer - 1)) * inner_terms + l * l * q.p + 2 * (outer - 1) * q.p * l +
+                    outer * (outer - 1) * q.p;
+    const Lanes prob_deriv = scale * (g * n) / (t * (w_in[j] * -ln_w[j].hi));
+    const LaneMask served = inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) &
+                            (t <= kLargest) & (l <= kLargestRoot);
+    out[j] = {prob, prob_deriv, served};
+  }
+}
+
+struct LaneOps {
+  [[gnu::always_inline]] static Lanes where(LaneMask m, Lanes yes, Lanes no) {
+    return select(m, yes, no);
+  }
+  [[gnu::always_inline]] static Lanes magnitude(Lanes x) { return simd::abs(x); }
+};
+
+// The value and slope of one draw by the long double form, for lanes the
+// vector form does not serve.
+inline ValueAndSlope wide_values(double u, double v, double w, double outer, double inner) {
+  return NestedGumbelDraw(nested_gumbel_pair(u, v, outer, inner))(w);
+}
+
+void values(std::int64_t n, const double* u, const double* v, const double* w, double outer,
+            double inner, double* prob, double* prob_deriv) {
+  for (std::int64_t first = 0; first < n; first += kWidth) {
+    const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
+    Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
+    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
+    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    ValueLanes r;
+    values_at<1>(&pair, &wl, outer, inner, &r);
+    for (int l = 0; l < used; ++l) {
+      const std::int64_t i = first + l;
+      const ValueAndSlope g = r.served[l] ? ValueAndSlope{r.value[l], r.slope[l]}
+                                          : wide_values(u[i], v[i], w[i], outer, inner);
+      prob[i] = g.value;
+      prob_deriv[i] = g.slope;
+    }
+  }
+}
+
+// Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
+// takes the next draw of the run at once, so no lane idles while others
+// iterate.  The pair parts of a run are formed first, a vector at a time.
+// Two vectors, evaluated stage by stage (values_at): on AVX-512 measured
+// 8.2e6 draws/s against 5.9e6 with one and 7.3e6 with three.
+inline constexpr int kVectors = 2;
+inline constexpr int kLanes = kVectors * kWidth;
+inline constexpr int kRun = 256;
+
+struct PairRun {
+  double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
+  double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
+};
+
+inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
+                       double inner) {
+  for (int first = 0; first < m; first += kWidth) {
+    const int used = m - first < kWidth ? m - first : kWidth;
+    Lanes ul = splat(0.5), vl = splat(0.5);
+    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
+    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    const Lanes served = select(pair.served, splat(1.0), Lanes{});
+    for (int l = 0; l < used; ++l) {
+      const int i = first + l;
+      run.ln_x_hi[i] = pair.ln_x.hi[l], run.ln_x_lo[i] = pair.ln_x.lo[l];
+      run.x_hi[i] = pair.x.hi[l], run.x_lo[i] = pair.x.lo[l], run.p[i] = pair.p[l];
+      run.p_low[i] = pair.p_low[l];
+      run.ln_x_pow_hi[i] = pair.ln_x_pow.hi[l], run.ln_x_pow_lo[i] = pair.ln_x_pow.lo[l];
+      run.denominator[i] = pair.denominator[l], run.served[i] = served[l];
+    }
+  }
+}
+
+// The lanes' draws and their pair parts, as the vectors load them.
+struct Slots {
+  double w[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
+  double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes], p_low[kLanes];
+  double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
+  int draw[kLanes];  // in the run, or -1 for an idle lane
+
+  void take(int l, int i, const PairRun& run, double target_value) {
+    w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
+    take_pair(l, i, run);
+  }
+
+  void take_pair(int l, int i, const PairRun& run) {
+    draw[l] = i;
+    ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
+    x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i], p_low[l] = run.p_low[i];
+    ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
+    denominator[l] = run.denominator[i], served[l] = run.served[i];
+  }
+
+  PairLanes pair(int j) const {
+    const int o = j * kWidth;
+    PairLanes q;
+    q.ln_x = {simd::load<Lanes>(ln_x_hi + o), simd::load<Lanes>(ln_x_lo + o)};
+    q.x = {simd::load<Lanes>(x_hi + o), simd::load<Lanes>(x_lo + o)};
+    q.p = simd::load<Lanes>(p + o);
+    q.p_low = simd::load<Lanes>(p_low + o);
+    q.ln_x_pow = {simd::load<Lanes>(ln_x_pow_hi + o), simd::load<Lanes>(ln_x_pow_lo + o)};
+    q.denominator = simd::load<Lanes>(denominator + o);
+    q.served = simd::load<Lanes>(served + o) != 0.0;
+    return q;
+  }
+};
+
+// The values of every busy lane at w, the long double form's where the
+// vector form does not serve.
+inline void slot_values(const Slots& slots, const Lanes* w, std::int64_t first, const double* u,
+                        const double* v, double outer, double inner, ValueLanes* r) {
+  PairLanes pairs[kVectors];
+  for (int j = 0; j < kVectors; ++j) pairs[j] = slots.pair(j);
+  values_at<kVectors>(pairs, w, outer, inner, r);
+  for (int j = 0; j < kVectors; ++j) {
+    for (int k = 0; k < kWidth; ++k) {
+      const int i = slots.draw[j * kWidth + k];
+      if (r[j].served[k] || i < 0) continue;
+      const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
+      r[j].value[k] = g.value;
+      r[j].slope[k] = g.slope;
+    }
+  }
+}
+
+void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
+                  double outer, double inner, const NewtonControls& controls, double* w_out,
+                  int* status) {
+  PairRun run;
+  Slots slots;
+  for (std::int64_t first = 0; first < n; first += kRun) {
+    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
+    form_pairs(run, m, u + first, v + first, outer, inner);
+    int next = 0;
+    int busy = 0;
+    const auto finish = [&](int i, const NewtonState& s) {
+      const NewtonResult r = newton_result(s, controls);
+      w_out[first + i] = r.x;
+      status[first + i] = r.outcome;
+    };
+    // Lane l takes the next draw that has a step to take; the others end at once.
+    const auto refill = [&](int l) {
+      while (next < m) {
+        const int i = next++;
+        if (newton_continues(NewtonState{0.5}, controls)) {
+          slots.take(l, i, run, targets[first + i]);
+          ++busy;
+          return;
+        }
+        finish(i, NewtonState{0.5});
+      }
+      slots.draw[l] = -1;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+      slots.take(l, 0, run, 0.5);  // every lane holds a valid pair
+      refill(l);
+    }
+    while (busy > 0) {
+      Lanes w[kVectors];
+      for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
+      ValueLanes r[kVectors];
+      slot_values(slots, w, first, u, v, outer, inner, r);
+      for (int j = 0; j < kVectors; ++j) {
+        const int o = j * kWidth;
+        const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
+                                                              simd::load<Lanes>(slots.target + o));
+        const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
+        simd::store(slots.w + o, s.x);
+        simd::store(slots.step + o, s.step);
+        simd::store(slots.residual + o, s.residual);
+        simd::store(slots.steps + o, steps);
+        const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
+        for (int k = 0; k < kWidth; ++k) {
+          const int l = o + k;
+          if (going[k] || slots.draw[l] < 0) continue;
+          finish(slots.draw[l],
+                 NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
+          --busy;
+          refill(l);
+        }
+      }
+    }
+  }
+}
+
+void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
+                     double outer, double inner, double* w_out, std::int32_t* evaluations) {
+  PairRun run;
+  Slots slots;
+  Bracket_search searches[kLanes];
+  for (std::int64_t first = 0; first < n; first += kRun) {
+    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
+    form_pairs(run, m, u + first, v + first, outer, inner);
+    int next = 0;
+    int busy = 0;
+    const auto finish = [&](int i, const Bracket_search& search) {
+      const Bracketed_draw r = search.result();
+      w_out[first + i] = r.w;
+      if (evaluations != nullptr) evaluations[first + i] = r.evaluations;
+    };
+    const auto refill = [&](int l) {
+      while (next < m) {
+        const int i = next++;
+        const std::int64_t d = first + i;
+        searches[l] = Bracket_search(targets[d], u[d], v[d]);
+        if (!searches[l].done()) {
+          slots.take_pair(l, i, run);
+          ++busy;
+          return;
+        }
+        finish(i, searches[l]);
+      }
+      slots.draw[l] = -1;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+      slots.take_pair(l, 0, run);  // every lane holds a valid pair
+      refill(l);
+    }
+    while (busy > 0) {
+      Lanes w[kVectors];
+      for (int j = 0; j < kVectors; ++j) {
+        for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
+      }
+      ValueLanes r[kVectors];
+      slot_values(slots, w, first, u, v, outer, inner, r);
+      for (int l = 0; l < kLanes; ++l) {
+        if (slots.draw[l] < 0) continue;
+        Bracket_search& search = searches[l];
+        search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
+        if (!search.done()) continue;
+        finish(slots.draw[l], search);
+        --busy;
+        refill(l);
+      }
+    }
+  }
+}
+
+// phi' and phi'' of the Gumbel generator L^delta, L = -ln t, with short
+// chains of dependent steps, for the Newton chain of inverseDerivPhiBB where
+// each target starts from the one before:
+//   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
+// with ln t and ln L in two parts and L^(delta - 1) / t and / t^2 one
+// exponential of them in the two lanes of one vector (the lowest latency).  For 1 <= delta <= 100
+// the value is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and 5); t outside
+// [2^-1022, 1), and values beyond 1e300 or below 1e-300, take the catalogue's pair.
+struct LowLatencyGumbel {
+  static constexpr bool kSolvable = true;
+  double delta;
+  ValueAndSlope operator()(double t) const {
+    if (!(t >= 0x1p-1022 && t < 1)) return phi_prime_pair_gumbel(t, delta);
+    using Two = simd::Width<2>::Value;
+    using Policy = simd::NativeMultiplyAdd;
+    const Two tv = simd::splat<Two>(t);
+    const Parts<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
+    const Two l = -ln_t.hi;
+    const Parts<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
+    const Parts<Two> power =
+        simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
+    // Lane 0 takes L^(delta - 1) / t, lane 1 L^(delta - 1) / t^2: one
+    // exponential each of ln L^(delta - 1) plus L or 2 L, and no division on
+    // the chain.
+    const Two times = {1.0, 2.0};
+    const Two reciprocal_hi = times * l;  // exact
+    const Parts<Two> high = simd::exact_sum(power.hi, reciprocal_hi);
+    const Two e = simd::exp_parts<Policy>(
+        simd::exact_sum_ordered(high.hi, high.lo + (power.lo - times * ln_t.lo)));
+    const double ratio = (l[0] + (delta - 1)) / l[0];  // off the chain
+    const double value = -delta * e[0];
+    const double slope = (delta * e[1]) * ratio;
+    const double size = std::fabs(value) > std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
+    const double least = std::fabs(value) < std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
+    if (!(size < 1e300 && least > 1e-300)) return phi_prime_pair_gumbel(t, delta);
+    return {value, slope};
+  }
+};
+
+struct SameGumbelForEveryTarget : LowLatencyGumbel {
+  const LowLatencyGumbel& at(int) const { return *this; }
+};
+
+void gumbel_inversion(const double* targets, int count, double delta,
+                      const NewtonControls& controls, double* t_out, int* status) {
+  newton_solve_each<CarryPrevious>(targets, count, SameGumbelForEveryTarget{{delta}}, controls,
+                                   t_out, status);
+}
+
+constexpr NestedGumbelLanes table() {
+  return {values, newton_draws, bracketed_draws, gumbel_inversion};
+}
+
+}  // namespace lanes
+}  // namespace
+}  // namespace tarpo::archimedean
+
+#endif  // TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H

@@ -1,0 +1,213 @@
+// The vector natural logarithm, written once over a multiply-add policy, with
+// its result also as an unevaluated sum of two doubles for the powers built on
+// it.
+#ifndef TARPO_SIMD_LOG_H
+#define TARPO_SIMD_LOG_H
+
+#include <cstdint>
+#include <type_traits>
+
+#include "simd/exp.h"
+#include "simd/lanes.h"
+#include "simd/taylor.h"
+
+namespace tarpo::simd {
+namespace {
+
+// hi + lo with |lo| at most half an ulp of hi.
+template <class V>
+struct Parts {
+  V hi;
+  V lo;
+};
+
+// a * b exactly as hi + lo: one fused multiply-add where the policy fuses,
+// Veltkamp's split otherwise (no lane may overflow in the split).
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> exact_product(V a, V b) {
+  const V hi = a * b;
+  if constexpr (std::is_same_v<MultiplyAdd, FusedMultiplyAdd>) {
+    return {hi, MultiplyAdd::apply(a, b, -hi)};
+  } else {
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const auto split = [](V x) {
+      const V c = kSplitter * x;
+      const V high = c - (c - x);
+      return Parts<V>{high, x - high};
+    };
+    const Parts<V> sa = split(a);
+    const Parts<V> sb = split(b);
+    return {hi, ((sa.hi * sb.hi - hi) + sa.hi * sb.lo + sa.lo * sb.hi) + sa.lo * sb.lo};
+  }
+}
+
+// a + b exactly as hi + lo, for any order of magnitude.
+template <class V>
+[[gnu::always_inline]] inline Parts<V> exact_sum(V a, V b) {
+  const V hi = a + b;
+  const V b_part = hi - a;
+  return {hi, (a - (hi - b_part)) + (b - b_part)};
+}
+
+// a + b exactly as hi + lo when |a| >= |b| or a is 0.
+template <class V>
+[[gnu::always_inline]] inline Parts<V> exact_sum_ordered(V a, V b) {
+  const V hi = a + b;
+  return {hi, b - (hi - a)};
+}
+
+// ln(scaled) - exponent_shift ln 2 as hi + lo for `scaled` positive, normal
+// and finite, within
+// 2^-58 of its size plus 2^-100; for any other `scaled` the result has no
+// meaning (callers that know their argument is normal skip log_parts' special
+// cases).
+//
+// x = m 2^k with m in [sqrt(1/2), sqrt(2)), f = m - 1 (exact), and
+// ln(1 + f) = 2 atanh(s) with s = f / (2 + f), |s| <= 0.1716: the leading 2 s
+// is carried in two parts, and the series tail 2 s^3 (1/3 + s^2/5 + ...), at
+// most 1% of the total, in one.  The tail's Taylor series to s^23 leaves a
+// truncation error below 2^-60 of the result.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> log_parts_of_normal(V scaled, V exponent_shift = V{}) {
+  const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
+  using Bits = BitsOf<V>;
+  constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdu;
+  const Bits offset = reinterpret_cast<Bits>(scaled) - kSqrtHalfBits;
+  // k + 1023 in the low bits; read as a double next to 2^52 it is exact.
+  const Bits biased = (offset + (std::uint64_t{1023} << 52)) >> 52;
+  const V k =
+      reinterpret_cast<V>(biased | 0x4330000000000000u) - (0x1p52 + 1023.0) - exponent_shift;
+  const V m = reinterpret_cast<V>((offset & 0x000fffffffffffffu) + kSqrtHalfBits);
+  const V f = m - 1.0;
+  // s = f / (2 + f) in two parts: 2 + f exactly as d + d_low, then the
+  // remainder of the division, exact with a fused multiply-add.
+  // s need not be the rounded quotient: s_low takes what it misses.
+  const Parts<V> d = exact_sum_ordered(splat<V>(2.0), f);
+  const V inverse = 1.0 / d.hi;
+  const V s = f * inverse;
+  const Parts<V> sd = exact_product<MultiplyAdd>(s, d.hi);
+  const V s_low = (((f - sd.hi) - sd.lo) - s * d.lo) * inverse;
+  const V z = s * s;
+  const auto c = [](int j) { return 2.0 / (2 * j + 3); };
+  const V z2 = z * z;
+  const V z4 = z2 * z2;
+  const V z8 = z4 * z4;
+  const V c01 = mul_add(z, splat<V>(c(1)), splat<V>(c(0)));
+  const V c23 = mul_add(z, splat<V>(c(3)), splat<V>(c(2)));
+  const V c45 = mul_add(z, splat<V>(c(5)), splat<V>(c(4)));
+  const V c67 = mul_add(z, splat<V>(c(7)), splat<V>(c(6)));
+  const V c89 = mul_add(z, splat<V>(c(9)), splat<V>(c(8)));
+  const V c03 = mul_add(c23, z2, c01);
+  const V c47 = mul_add(c67, z2, c45);
+  const V c810 = mul_add(splat<V>(c(10)), z2, c89);
+  const V series = mul_add(c810, z8, mul_add(c47, z4, c03));
+  const V tail = (s * z) * series;
+  // ln 2 in two parts; k * kLn2Hi is exact for |k| < 2^11.
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  const Parts<V> lead = exact_sum(k * kLn2Hi, 2.0 * s);
+  const V low = lead.lo + mul_add(k, splat<V>(kLn2Lo), mul_add(splat<V>(2.0), s_low, tail));
+  return exact_sum_ordered(lead.hi, low);
+}
+
+// ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
+// within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
+// ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> log_parts(V x) {
+  // Subnormals are scaled into the normal range first.
+  const MaskOf<V> subnormal = x < 0x1p-1022;
+  const Parts<V> sum = log_parts_of_normal<MultiplyAdd>(select<V>(subnormal, x * 0x1p54, x),
+                                                        select<V>(subnormal, splat<V>(54.0), V{}));
+  // 0 gives -inf, inf gives inf, the rest outside (0, inf) NaN.
+  constexpr double kInf = __builtin_inf();
+  const MaskOf<V> regular = (x > 0) & (x < kInf);
+  const V special = select<V>(x == 0, splat<V>(-kInf),
+                              select<V>(x == kInf, splat<V>(kInf), splat<V>(__builtin_nan(""))));
+  return {select<V>(regular, sum.hi, special), select<V>(regular, sum.lo, V{})};
+}
+
+// ln(x) of every lane: within 1 ulp of the correctly rounded value for every
+// positive x, subnormal included; ln 0 = -inf, ln inf = inf, negative x and
+// NaN give NaN.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline V log(V x) {
+  return log_parts<MultiplyAdd>(x).hi;
+}
+
+// exp(hi + lo) for |lo| small against 1: exp(hi) (1 + lo), within 3 ulp of
+// the correctly rounded value where exp(hi) is a normal double.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline V exp_parts(Parts<V> y) {
+  const V e = exp<MultiplyAdd>(y.hi);
+  return select<V>(e < __builtin_inf(), MultiplyAdd::apply(e, y.lo, e), e);
+}
+
+// exp(hi + lo) as hi + lo, within 2^-58 of it relative, for hi + lo in
+// [-700, 700] (outside, the parts have no meaning).  The reduction of exp()
+// with the reduced argument r in two parts, and the series 1 + r + r^2/2 +
+// r^3 (1/6 + ...) with its first three terms carried in two parts: the rest is
+// at most 1% of the whole.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> exp_to_parts(Parts<V> y) {
+  const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
+  constexpr double kShifter = 0x1.8p52;
+  constexpr double kLog2e = 1.4426950408889634074;
+  const V n = mul_add(y.hi, splat<V>(kLog2e), splat<V>(kShifter)) - kShifter;
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  const V r_high = mul_add(n, splat<V>(-kLn2Hi), y.hi);  // exact
+  const Parts<V> r = exact_sum_ordered(r_high, mul_add(n, splat<V>(-kLn2Lo), y.lo));
+  const auto term = [&](int odd, int even) {
+    return mul_add(r.hi, splat<V>(inverse_factorial(odd)), splat<V>(inverse_factorial(even)));
+  };
+  const V r2 = r.hi * r.hi;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V t34 = term(4, 3);
+  const V t56 = term(6, 5);
+  const V t78 = term(8, 7);
+  const V t910 = term(10, 9);
+  const V t1112 = term(12, 11);
+  const V t36 = mul_add(t56, r2, t34);
+  const V t710 = mul_add(t910, r2, t78);
+  const V t1113 = mul_add(splat<V>(inverse_factorial(13)), r2, t1112);
+  const V cubic = (r2 * r.hi) * mul_add(t1113, r8, mul_add(t710, r4, t36));
+  const Parts<V> square = exact_product<MultiplyAdd>(r.hi, r.hi);
+  const Parts<V> one_r = exact_sum_ordered(splat<V>(1.0), r.hi);
+  const Parts<V> lead = exact_sum_ordered(one_r.hi, 0.5 * square.hi);
+  const V low = one_r.lo + lead.lo + (r.lo + (mul_add(r.hi, r.lo, 0.5 * square.lo) + cubic));
+  const Parts<V> sum = exact_sum_ordered(lead.hi, low);
+  return {times_power_of_two(sum.hi, n), times_power_of_two(sum.lo, n)};
+}
+
+// (hi + lo) / b as hi + lo from b and inverse = 1 / b rounded, within 2^-104
+// relative plus the error of lo: the remainder of the first quotient is exact.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> divided_parts(Parts<V> y, V b, V inverse) {
+  const V q = y.hi * inverse;
+  const Parts<V> qb = exact_product<MultiplyAdd>(q, b);
+  return exact_sum_ordered(q, (((y.hi - qb.hi) - qb.lo) + y.lo) * inverse);
+}
+
+// b * (hi + lo) as hi + lo, within 2^-104 |b (hi + lo)| plus the error of lo.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline Parts<V> scaled_parts(V b, Parts<V> y) {
+  const Parts<V> p = exact_product<MultiplyAdd>(b, y.hi);
+  return exact_sum_ordered(p.hi, MultiplyAdd::apply(b, y.lo, p.lo));
+}
+
+// a^b for finite a > 0 as exp(b ln a) with ln a in two parts: within 3 ulp
+// plus |b ln a| 2^-58 ulp (so within 4 ulp while |b ln a| <= 64) where the
+// power is a normal double; a^0 = 1.  For a = 0, inf, negative or NaN the
+// value has no meaning: callers keep such lanes apart.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline V pow(V a, V b) {
+  const V power = exp_parts<MultiplyAdd>(scaled_parts<MultiplyAdd>(b, log_parts<MultiplyAdd>(a)));
+  return select<V>(b == 0, splat<V>(1.0), power);
+}
+
+}  // namespace
+}  // namespace tarpo::simd
+
+#endif  // TARPO_SIMD_LOG_H
