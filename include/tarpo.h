@@ -342,8 +342,8 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * at most about 64 eps / probDeriv; a draw that reaches the step limit
  * without settling (see below) can end elsewhere.  The draws do not depend
  * on each other or on their position, and are the same bits on every
- * processor with AVX2 and FMA or AVX-512; without FMA (and in builds for the
- * architecture's base set only) the last bits can differ.  Other parameters
+ * processor of one instruction set (AVX-512, AVX2 with FMA, or the base
+ * set); between sets the last bits can differ.  Other parameters
  * use CondB6Prob's arithmetic at every step.
  * Convergence is not assured: the Newton iteration can cycle.  With uniform
  * random targets, tolerances 1e-10 and 100 steps, about 0.5% of the

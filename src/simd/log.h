@@ -102,9 +102,7 @@ template <class MultiplyAdd, class V>
   const V c810 = mul_add(splat<V>(c(10)), z2, c89);
   const V series = mul_add(c810, z8, mul_add(c47, z4, c03));
   const V tail = (s * z) * series;
-  // ln 2 in two parts; k * kLn2Hi is exact for |k| < 2^11.
-  constexpr double kLn2Hi = 6.93147180369123816490e-01;
-  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  // ln 2 in two parts (exp.h); k * kLn2Hi is exact for |k| < 2^11.
   const Parts<V> lead = exact_sum(k * kLn2Hi, 2.0 * s);
   const V low = lead.lo + mul_add(k, splat<V>(kLn2Lo), mul_add(splat<V>(2.0), s_low, tail));
   return exact_sum_ordered(lead.hi, low);
@@ -151,11 +149,7 @@ template <class MultiplyAdd, class V>
 template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline Parts<V> exp_to_parts(Parts<V> y) {
   const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
-  constexpr double kShifter = 0x1.8p52;
-  constexpr double kLog2e = 1.4426950408889634074;
   const V n = mul_add(y.hi, splat<V>(kLog2e), splat<V>(kShifter)) - kShifter;
-  constexpr double kLn2Hi = 6.93147180369123816490e-01;
-  constexpr double kLn2Lo = 1.90821492927058770002e-10;
   const V r_high = mul_add(n, splat<V>(-kLn2Hi), y.hi);  // exact
   const Parts<V> r = exact_sum_ordered(r_high, mul_add(n, splat<V>(-kLn2Lo), y.lo));
   const auto term = [&](int odd, int even) {
@@ -178,7 +172,8 @@ template <class MultiplyAdd, class V>
   const Parts<V> lead = exact_sum_ordered(one_r.hi, 0.5 * square.hi);
   const V low = one_r.lo + lead.lo + (r.lo + (mul_add(r.hi, r.lo, 0.5 * square.lo) + cubic));
   const Parts<V> sum = exact_sum_ordered(lead.hi, low);
-  return {times_power_of_two(sum.hi, n), times_power_of_two(sum.lo, n)};
+  const ExpConstants* c = exp_constants();
+  return {times_power_of_two(sum.hi, n, c), times_power_of_two(sum.lo, n, c)};
 }
 
 // (hi + lo) / b as hi + lo from b and inverse = 1 / b rounded, within 2^-104
