@@ -16,19 +16,7 @@ constexpr std::int64_t kValueChunk = 16384;
 constexpr std::int64_t kCondChunk = 4096;
 
 // The variant of the processor, picked once per call.
-const ValueArrays& value_arrays() {
-#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
-  switch (common::vector_target()) {
-    case common::VectorTarget::kAvx512:
-      return avx512::kValueArrays;
-    case common::VectorTarget::kAvx2:
-      return avx2::kValueArrays;
-    case common::VectorTarget::kBaseline:
-      break;
-  }
-#endif
-  return baseline::kValueArrays;
-}
+const ValueArrays& value_arrays() { return TARPO_FOR_THIS_PROCESSOR(kValueArrays); }
 
 // f(begin, count) over chunks of kValueChunk elements.
 template <class Function>

@@ -43,17 +43,7 @@ void random_w_b6(const double* targets, const int* count, const double* u, const
 }  // namespace
 
 const NestedGumbelLanes& nested_gumbel_lanes() {
-#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
-  switch (common::vector_target()) {
-    case common::VectorTarget::kAvx512:
-      return avx512::kNestedGumbelLanes;
-    case common::VectorTarget::kAvx2:
-      return avx2::kNestedGumbelLanes;
-    case common::VectorTarget::kBaseline:
-      break;
-  }
-#endif
-  return baseline::kNestedGumbelLanes;
+  return TARPO_FOR_THIS_PROCESSOR(kNestedGumbelLanes);
 }
 }  // namespace tarpo::archimedean
 

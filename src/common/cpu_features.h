@@ -18,6 +18,32 @@ bool processor_runs(VectorTarget target);
 // The widest target the processor runs, found once.
 VectorTarget vector_target();
 
+// Of one thing built for each target (a function or a table of them), the one
+// for the widest target the processor runs.
+template <class T>
+const T& for_this_processor(const T& avx512, const T& avx2, const T& baseline) {
+  switch (vector_target()) {
+    case VectorTarget::kAvx512:
+      return avx512;
+    case VectorTarget::kAvx2:
+      return avx2;
+    case VectorTarget::kBaseline:
+      break;
+  }
+  return baseline;
+}
+
 }  // namespace tarpo::common
+
+// `name` from the namespace avx512, avx2 or baseline for this processor.  A
+// build that cannot give single units their own instruction-set flags (the R
+// package's, where the wrappers do not apply) defines TARPO_BASELINE_ONLY and
+// compiles the baseline variants alone.
+#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
+#define TARPO_FOR_THIS_PROCESSOR(name) \
+  ::tarpo::common::for_this_processor(avx512::name, avx2::name, baseline::name)
+#else
+#define TARPO_FOR_THIS_PROCESSOR(name) baseline::name
+#endif
 
 #endif  // TARPO_COMMON_CPU_FEATURES_H

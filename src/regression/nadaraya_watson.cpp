@@ -6,20 +6,8 @@
 
 namespace tarpo::regression {
 
-// TARPO_BASELINE_ONLY: a build that cannot give single units their own
-// instruction-set flags (the R package's) compiles the baseline sweep alone.
 void nadaraya_watson(int kernel_code, const RegressionProblem& problem) {
-#if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
-  switch (common::vector_target()) {
-    case common::VectorTarget::kAvx512:
-      return avx512::sweep(kernel_code, problem);
-    case common::VectorTarget::kAvx2:
-      return avx2::sweep(kernel_code, problem);
-    case common::VectorTarget::kBaseline:
-      break;
-  }
-#endif
-  baseline::sweep(kernel_code, problem);
+  TARPO_FOR_THIS_PROCESSOR(sweep)(kernel_code, problem);
 }
 
 }  // namespace tarpo::regression
