@@ -6,8 +6,10 @@ done in this process, and every cluster computation is timed after a warm-up
 computation of the same graph: that imports tarpo and loads the library in
 each worker and lets the scheduler learn how long the tasks take.  Inputs are
 persisted on the workers before timing, but a design block still moves from
-the worker holding it to the others in every timed run.  A cluster run is
-timed from building the graph to holding the result in this process.
+the worker holding it to the others in every timed run, and every timed run
+computes afresh (the scheduler has let go of the results of the run before).
+A cluster run is timed from building the graph to holding the result in this
+process.
 
   * Kernel regression (Gaussian, 3 coordinates) at n = m = 4e4 by default,
     as 16 evaluation blocks x 4 design blocks, on 1 and on 4 workers, beside
@@ -105,8 +107,27 @@ def persisted(client, x, y, points, design_rows, point_rows):
     return arrays
 
 
+def _results_held(dask_scheduler):
+    return any(key_split(key) in ("finalize", "kernel_regression") for key in dask_scheduler.tasks)
+
+
 def fit_on(client, arrays, h):
-    return client.compute(td.kernel_regression(*arrays, bandwidth=h)).result()
+    """One fit, from building the graph to the estimates here: (start, end,
+    estimates), the times in seconds since the epoch as the task stream's.
+    Identical graphs have identical keys: first wait, untimed, until the
+    scheduler has let go of the last run's result, which it would hand back
+    instead of computing it again."""
+    deadline = time.monotonic() + 30
+    while client.run_on_scheduler(_results_held) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    start = time.time()
+    estimates = client.compute(td.kernel_regression(*arrays, bandwidth=h)).result()
+    return start, time.time(), estimates
+
+
+def timed_fit(client, arrays, h):
+    start, end, estimates = fit_on(client, arrays, h)
+    return end - start, estimates
 
 
 def main():
@@ -141,12 +162,12 @@ def main():
         on_four = persisted(four_client, x, y, points, n // 4, n // 16)
         runs, cold = defaultdict(list), {}
         for workers, client, arrays in ((1, one_client, on_one), (4, four_client, on_four)):
-            cold[workers], result = seconds(lambda: fit_on(client, arrays, h))  # the warm-up
+            cold[workers], result = timed_fit(client, arrays, h)  # the warm-up
             np.testing.assert_array_equal(result, expected)
         for _ in range(options.repeats):
             runs["serial"].append(seconds(lambda: one_machine(x, y, points, h))[0])
             for workers, client, arrays in ((1, one_client, on_one), (4, four_client, on_four)):
-                wall, result = seconds(lambda: fit_on(client, arrays, h))
+                wall, result = timed_fit(client, arrays, h)
                 np.testing.assert_array_equal(result, expected)
                 runs[workers].append(wall)
         median = {key: statistics.median(values) for key, values in runs.items()}
@@ -182,7 +203,7 @@ def overhead(client, x, y, h, options, cores):
     blocks = [points[k * m:(k + 1) * m].copy() for k in range(TASKS)]
     arrays = persisted(client, x, y, points, x.shape[0], m)
     expected = np.concatenate([one_machine(x, y, block, h) for block in blocks])
-    np.testing.assert_array_equal(fit_on(client, arrays, h), expected)  # warm-up
+    np.testing.assert_array_equal(fit_on(client, arrays, h)[2], expected)  # warm-up
     pinned = iter(cores)
 
     def pin_thread():
@@ -200,9 +221,7 @@ def overhead(client, x, y, h, options, cores):
             np.testing.assert_array_equal(np.concatenate(result), expected)
             runs["threads"].append(took)
             with distributed.get_task_stream(client) as stream:
-                start = time.time()
-                result = fit_on(client, arrays, h)
-                end = time.time()
+                start, end, result = fit_on(client, arrays, h)
             np.testing.assert_array_equal(result, expected)
             runs["wall"].append(end - start)
             per_worker, by_kind = defaultdict(list), defaultdict(list)
