@@ -203,7 +203,8 @@ def overhead(client, x, y, h, options, cores):
     blocks = [points[k * m:(k + 1) * m].copy() for k in range(TASKS)]
     arrays = persisted(client, x, y, points, x.shape[0], m)
     expected = np.concatenate([one_machine(x, y, block, h) for block in blocks])
-    np.testing.assert_array_equal(fit_on(client, arrays, h)[2], expected)  # warm-up
+    first, result = timed_fit(client, arrays, h)  # the warm-up
+    np.testing.assert_array_equal(result, expected)
     pinned = iter(cores)
 
     def pin_thread():
@@ -258,6 +259,8 @@ def overhead(client, x, y, h, options, cores):
         print(f"    against {label} ({reference:.3f} s): {100 * (wall / reference - 1):+.1f}%")
     print("    added to each worker's compute, on average: "
           + ", ".join(f"{key} {median[key]:.3f} s" for key in ("start", "gaps", "tail")))
+    print(f"  the warm-up, the first run of these tasks (the scheduler still expecting the "
+          f"fit's short ones): {first:.3f} s")
     if max(parts["idle workers"]):
         print(f"    workers given no task in some run: {max(parts['idle workers'])}")
 
