@@ -4,7 +4,8 @@ Reports wall times and ratios, asserts none.  Every figure is the median of
 --repeats timed runs, the runs of the cluster interleaved with the same work
 done in this process, and every cluster computation is timed after a warm-up
 computation of the same graph: that imports tarpo and loads the library in
-each worker and lets the scheduler learn how long the tasks take.  Inputs are
+each worker and lets the scheduler learn how long the tasks take (the warm-ups
+are timed too and reported apart: what a first computation costs).  Inputs are
 persisted on the workers before timing, but a design block still moves from
 the worker holding it to the others in every timed run, and every timed run
 computes afresh (the scheduler has let go of the results of the run before).
