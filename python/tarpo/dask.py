@@ -47,6 +47,8 @@ from collections import namedtuple
 import numpy as np
 import dask
 import dask.array as da
+from dask.base import tokenize
+from dask.highlevelgraph import HighLevelGraph
 
 from . import _arrays as A
 from ._run import run
@@ -382,11 +384,21 @@ def _add_sums(kernel, x, y, points, bandwidth, weights, weighted, threads):
         points.shape[0], points, bandwidth, weights, weighted, workers=threads, brief=True)
 
 
-def _block_sums(kernel, x, y, points, bandwidth, threads):
-    x, points = _aligned(x), _aligned(points)
-    sums = np.zeros((2, points.shape[0]))
-    _add_sums(kernel, x, _aligned(y), points, _aligned(bandwidth), sums[0], sums[1], threads)
-    return sums
+def _block_sums(kernel, x, y, points, bandwidth, threads, sums=None):
+    """The two sums over one design block at `points`, continuing the running
+    `sums` of the blocks before it when given."""
+    # A new array: a retried task must find its input as it was.
+    total = np.zeros((2, points.shape[0])) if sums is None else \
+        np.array(sums, dtype=np.float64, order="C")
+    _add_sums(kernel, _aligned(x), _aligned(y), _aligned(points), _aligned(bandwidth), total[0],
+              total[1], threads)
+    return total
+
+
+def _block_estimates(kernel, x, y, points, bandwidth, threads, sums=None):
+    # The last design block and the ratio in one task: no hop for the sums.
+    total = _block_sums(kernel, x, y, points, bandwidth, threads, sums)
+    return _ratio(total[1], total[0])
 
 
 def _ratio(weighted, weights):
@@ -425,14 +437,6 @@ def _design(x, y, chunks):
     if x.shape[0] < 1:
         raise ValueError("x must hold at least one design point")
     return x, y
-
-
-def _continued_sums(kernel, sums, x, y, points, bandwidth, threads):
-    # A new array: a retried task must find its input as it was.
-    sums = np.array(sums, dtype=np.float64, order="C")
-    _add_sums(kernel, _aligned(x), _aligned(y), _aligned(points), _aligned(bandwidth), sums[0],
-              sums[1], threads)
-    return sums
 
 
 def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth, chunks=None,
@@ -486,20 +490,28 @@ def kernel_regression(x, y, x_new, kernel="gaussian", *, bandwidth, chunks=None,
     if reduction not in ("chain", "sum"):
         raise ValueError(f"reduction must be 'chain' or 'sum', got {reduction!r}")
     threads = _threads(workers_per_task)
-    design = list(zip(_blocks(x), _blocks(y)))
-    columns = []
-    for rows, block in zip(points.chunks[0], _blocks(points)):
-        if reduction == "sum":
-            parts = [dask.delayed(_block_sums)(code, xb, yb, block, h, threads)
-                     for xb, yb in design]
-            estimates = dask.delayed(_estimates)(*parts)
-        else:
-            sums = dask.delayed(_block_sums)(code, *design[0], block, h, threads)
-            for xb, yb in design[1:]:
-                sums = dask.delayed(_continued_sums)(code, sums, xb, yb, block, h, threads)
-            estimates = dask.delayed(_estimates)(sums)
-        columns.append(da.from_delayed(estimates, shape=(rows,), dtype=np.float64))
-    return da.concatenate(columns) if columns else da.zeros((0,), chunks=1)
+    token = tokenize(code, x.name, y.name, points.name, h, threads, reduction)
+    name, sums_name = f"kernel_regression-{token}", f"kernel_regression_sums-{token}"
+    # One task per (evaluation block, design block), the last of each row
+    # giving the estimates, straight into the blocks of the result: no
+    # further tasks to convert, concatenate or divide.
+    design = [((x.name, b, 0), (y.name, b)) for b in range(x.numblocks[0])]
+    graph = {}
+    for i in range(points.numblocks[0]):
+        block = (points.name, i, 0)
+        if reduction == "sum" and len(design) > 1:
+            for b, (xb, yb) in enumerate(design):
+                graph[(sums_name, i, b)] = (_block_sums, code, xb, yb, block, h, threads)
+            graph[(name, i)] = (_estimates,) + tuple((sums_name, i, b) for b in range(len(design)))
+            continue
+        previous = None
+        for b, (xb, yb) in enumerate(design[:-1]):
+            graph[(sums_name, i, b)] = (_block_sums, code, xb, yb, block, h, threads, previous)
+            previous = (sums_name, i, b)
+        graph[(name, i)] = (_block_estimates, code, *design[-1], block, h, threads, previous)
+    layers = HighLevelGraph.from_collections(name, graph, dependencies=[x, y, points])
+    return da.Array(layers, name, chunks=(points.chunks[0],), dtype=np.float64,
+                    meta=np.empty((0,), dtype=np.float64))
 
 
 def _left_out_sums(kernel, x, y, bandwidth, threads):

@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 import numpy as np
@@ -114,6 +115,32 @@ def regression_data():
 def test_workers_load_the_same_library(client):
     paths = client.run(tarpo.library_path)
     assert len(paths) == 2 and set(paths.values()) == {tarpo.library_path()}
+
+
+def test_a_task_lets_other_threads_of_its_worker_run_during_the_library_call():
+    # A worker runs its tasks and its event loop on threads of one process:
+    # a library call that held the GIL would stall them all.
+    rng = np.random.default_rng(8)
+    x, y, points = rng.normal(size=(40000, 3)), rng.normal(size=40000), rng.normal(size=(4000, 3))
+    ticks, stop = [], threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            now = time.perf_counter()
+            if not ticks or now - ticks[-1] > 1e-3:
+                ticks.append(now)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    try:
+        begin = time.perf_counter()
+        td._block_sums(7, x, y, points, np.ones(3), 1)
+        end = time.perf_counter()
+    finally:
+        stop.set()
+        ticker.join()
+    quarter = (end - begin) / 4
+    assert any(begin + quarter < t < end - quarter for t in ticks)
 
 
 def test_copula_counts_and_histogram_are_exact_for_any_chunking(client):
