@@ -33,9 +33,9 @@ namespace tarpo::archimedean {
 namespace {
 namespace lanes {
 
+using simd::DoubleDouble;
 using simd::LaneMask;
 using simd::Lanes;
-using simd::Parts;
 using Fma = simd::NativeMultiplyAdd;
 inline constexpr int kWidth = simd::kNativeWidth;
 
@@ -52,76 +52,68 @@ inline constexpr double kLargestRoot = 32;
   return simd::select<Lanes>(m, yes, no);
 }
 [[gnu::always_inline]] inline Lanes exp(Lanes x) { return simd::exp<Fma>(x); }
-[[gnu::always_inline]] inline Lanes exp(Parts<Lanes> x) { return simd::exp_parts<Fma>(x); }
-[[gnu::always_inline]] inline Parts<Lanes> times(double b, Parts<Lanes> y) {
+[[gnu::always_inline]] inline Lanes exp(DoubleDouble<Lanes> x) { return simd::exp_parts<Fma>(x); }
+[[gnu::always_inline]] inline DoubleDouble<Lanes> times(double b, DoubleDouble<Lanes> y) {
   return simd::scaled_parts<Fma>(splat(b), y);
 }
 
 // ln(-ln x) in two parts from ln x in two parts, for x in (0, 1).
-[[gnu::always_inline]] inline Parts<Lanes> log_minus_log(Parts<Lanes> ln_x) {
-  const Parts<Lanes> ln_ln = simd::log_parts_of_normal<Fma>(-ln_x.hi);
+[[gnu::always_inline]] inline DoubleDouble<Lanes> log_minus_log(DoubleDouble<Lanes> ln_x) {
+  const DoubleDouble<Lanes> ln_ln = simd::log_parts_of_normal<Fma>(-ln_x.hi);
   return {ln_ln.hi, ln_ln.lo + ln_x.lo / ln_x.hi};
 }
 
 // ln(1 + exp(-|d|)) / b in two parts, from d in two parts: the smaller term
 // of the logarithm of a sum of two powers, kept to about 2^-100 so that the
 // sum's to-th root loses nothing here.
-[[gnu::always_inline]] inline Parts<Lanes> log1p_exp_minus(Parts<Lanes> d, double b) {
+[[gnu::always_inline]] inline DoubleDouble<Lanes> log1p_exp_minus(DoubleDouble<Lanes> d, double b) {
   const LaneMask negative = d.hi < 0.0;
-  const Parts<Lanes> minus_abs{select(negative, d.hi, -d.hi), select(negative, d.lo, -d.lo)};
-  const Parts<Lanes> s = simd::exp_to_parts<Fma>(minus_abs);
-  const Parts<Lanes> one_plus = simd::exact_sum_ordered(splat(1.0), s.hi);
-  const Parts<Lanes> ln = simd::log_parts_of_normal<Fma>(one_plus.hi);
-  const Parts<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
+  const DoubleDouble<Lanes> minus_abs{select(negative, d.hi, -d.hi), select(negative, d.lo, -d.lo)};
+  const DoubleDouble<Lanes> s = simd::exp_to_parts<Fma>(minus_abs);
+  const DoubleDouble<Lanes> one_plus = simd::fast_two_sum(splat(1.0), s.hi);
+  const DoubleDouble<Lanes> ln = simd::log_parts_of_normal<Fma>(one_plus.hi);
+  const DoubleDouble<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
   return simd::divided_parts<Fma>(sum, splat(b), splat(1 / b));
 }
 
 // The larger of two logarithms in two parts, and their difference.
 struct Larger {
-  Parts<Lanes> value;
-  Parts<Lanes> difference;  // larger - smaller, at least 0
+  DoubleDouble<Lanes> value;
+  DoubleDouble<Lanes> difference;  // larger - smaller, at least 0
 };
-
-[[gnu::always_inline]] inline Parts<Lanes> minus(Parts<Lanes> a, Parts<Lanes> b) {
-  const Parts<Lanes> high = simd::exact_sum(a.hi, -b.hi);
-  return simd::exact_sum_ordered(high.hi, high.lo + (a.lo - b.lo));
-}
-
-[[gnu::always_inline]] inline Parts<Lanes> plus(Parts<Lanes> a, Parts<Lanes> b) {
-  const Parts<Lanes> high = simd::exact_sum(a.hi, b.hi);
-  return simd::exact_sum_ordered(high.hi, high.lo + (a.lo + b.lo));
-}
 
 // ln(x^b + y^b) / b in two parts from ln x and ln y in two parts: the larger
 // logarithm plus ln(1 + exp(-b |ln x - ln y|)) / b.
-[[gnu::always_inline]] inline Parts<Lanes> log_of_root_of_sum(Parts<Lanes> ln_x, Parts<Lanes> ln_y,
-                                                              double b) {
+[[gnu::always_inline]] inline DoubleDouble<Lanes> log_of_root_of_sum(DoubleDouble<Lanes> ln_x,
+                                                                     DoubleDouble<Lanes> ln_y,
+                                                                     double b) {
   const LaneMask x_larger = ln_x.hi >= ln_y.hi;
-  const Parts<Lanes> larger{select(x_larger, ln_x.hi, ln_y.hi), select(x_larger, ln_x.lo, ln_y.lo)};
-  const Parts<Lanes> difference = minus(ln_x, ln_y);
-  return plus(larger, log1p_exp_minus(simd::scaled_parts<Fma>(splat(b), difference), b));
+  const DoubleDouble<Lanes> larger{select(x_larger, ln_x.hi, ln_y.hi),
+                                   select(x_larger, ln_x.lo, ln_y.lo)};
+  const DoubleDouble<Lanes> difference = ln_x + -ln_y;
+  return larger + log1p_exp_minus(simd::scaled_parts<Fma>(splat(b), difference), b);
 }
 
 // The parts of a draw that depend on u and v only.
 struct PairLanes {
-  Parts<Lanes> ln_x;  // ln X = ln ((-ln u)^ti + (-ln v)^ti) / ti
-  Parts<Lanes> x;
-  Lanes p;                // X^to
-  Lanes p_low;            // what P misses of X^to
-  Parts<Lanes> ln_x_pow;  // ln X^(to - 1)
-  Lanes denominator;      // X + (ti - 1)
-  LaneMask served;        // u and v in (0, 1), and P where the closed forms hold
+  DoubleDouble<Lanes> ln_x;  // ln X = ln ((-ln u)^ti + (-ln v)^ti) / ti
+  DoubleDouble<Lanes> x;
+  Lanes p;                       // X^to
+  Lanes p_low;                   // what P misses of X^to
+  DoubleDouble<Lanes> ln_x_pow;  // ln X^(to - 1)
+  Lanes denominator;             // X + (ti - 1)
+  LaneMask served;               // u and v in (0, 1), and P where the closed forms hold
 };
 
 [[gnu::always_inline]] inline PairLanes pair_lanes(Lanes u, Lanes v, double outer, double inner) {
   const LaneMask inside = (u > 0.0) & (u < 1.0) & (v > 0.0) & (v < 1.0);
   const Lanes half = splat(0.5);
-  const Parts<Lanes> ln_a = log_minus_log(simd::log_parts<Fma>(select(inside, u, half)));
-  const Parts<Lanes> ln_b = log_minus_log(simd::log_parts<Fma>(select(inside, v, half)));
+  const DoubleDouble<Lanes> ln_a = log_minus_log(simd::log_parts<Fma>(select(inside, u, half)));
+  const DoubleDouble<Lanes> ln_b = log_minus_log(simd::log_parts<Fma>(select(inside, v, half)));
   PairLanes pair;
   pair.ln_x = log_of_root_of_sum(ln_a, ln_b, inner);
   pair.x = simd::exp_to_parts<Fma>(pair.ln_x);
-  const Parts<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
+  const DoubleDouble<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
   pair.p = p.hi;
   pair.p_low = p.lo;
   pair.ln_x_pow = times(outer - 1, pair.ln_x);
@@ -144,12 +136,12 @@ template <int k>
                                              double inner, ValueLanes* out) {
   LaneMask inside[k];
   Lanes w_in[k];
-  Parts<Lanes> g_parts[k];
-  Parts<Lanes> t_parts[k];
-  Parts<Lanes> ln_w[k];
-  Parts<Lanes> ln_minus_log_w[k];
-  Parts<Lanes> ln_l[k];
-  Parts<Lanes> l_parts[k];
+  DoubleDouble<Lanes> g_parts[k];
+  DoubleDouble<Lanes> t_parts[k];
+  DoubleDouble<Lanes> ln_w[k];
+  DoubleDouble<Lanes> ln_minus_log_w[k];
+  DoubleDouble<Lanes> ln_l[k];
+  DoubleDouble<Lanes> l_parts[k];
   for (int j = 0; j < k; ++j) {
     // A subnormal w (where L is far above 32) is left out with the rest.
     inside[j] = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
@@ -160,9 +152,9 @@ template <int k>
   // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
   for (int j = 0; j < k; ++j) g_parts[j] = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
   for (int j = 0; j < k; ++j) {
-    const Parts<Lanes> high = simd::exact_sum(pair[j].p, g_parts[j].hi);
-    t_parts[j] = simd::exact_sum_ordered(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
-    const Parts<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
+    const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, g_parts[j].hi);
+    t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
+    const DoubleDouble<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
     ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
                                        splat(outer), splat(1 / outer));
   }
@@ -170,10 +162,10 @@ template <int k>
   for (int j = 0; j < k; ++j) {
     const PairLanes& q = pair[j];
     const Lanes g = g_parts[j].hi;
-    const Parts<Lanes> excess = minus(l_parts[j], q.x);  // L - X
+    const DoubleDouble<Lanes> excess = l_parts[j] + -q.x;  // L - X
     const Lanes l = l_parts[j].hi;
     // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
-    const Lanes e = exp(minus(q.ln_x_pow, excess));
+    const Lanes e = exp(q.ln_x_pow + -excess);
     const Lanes t = t_parts[j].hi;
     const Lanes t_squared = t * t;
     const Lanes inner_terms = (inner - 1) * q.p + (inner - outer) * g;
@@ -436,19 +428,19 @@ struct LowLatencyGumbel {
     using Two = simd::Width<2>::Value;
     using Policy = simd::NativeMultiplyAdd;
     const Two tv = simd::splat<Two>(t);
-    const Parts<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
+    const DoubleDouble<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
     const Two l = -ln_t.hi;
-    const Parts<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
-    const Parts<Two> power =
+    const DoubleDouble<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
+    const DoubleDouble<Two> power =
         simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
     // Lane 0 takes L^(delta - 1) / t, lane 1 L^(delta - 1) / t^2: one
     // exponential each of ln L^(delta - 1) plus L or 2 L, and no division on
     // the chain.
     const Two times = {1.0, 2.0};
     const Two reciprocal_hi = times * l;  // exact
-    const Parts<Two> high = simd::exact_sum(power.hi, reciprocal_hi);
+    const DoubleDouble<Two> high = simd::two_sum(power.hi, reciprocal_hi);
     const Two e = simd::exp_parts<Policy>(
-        simd::exact_sum_ordered(high.hi, high.lo + (power.lo - times * ln_t.lo)));
+        simd::fast_two_sum(high.hi, high.lo + (power.lo - times * ln_t.lo)));
     const double ratio = (l[0] + (delta - 1)) / l[0];  // off the chain
     const double value = -delta * e[0];
     const double slope = (delta * e[1]) * ratio;

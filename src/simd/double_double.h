@@ -122,7 +122,6 @@ template <class V>
   if constexpr (kScalar<V>) {
     return static_cast<double>(i);
   } else {
-    constexpr double kShifter = 0x1.8p52;
     return from_bits<V>(bits_of(splat<V>(kShifter)) + reinterpret_cast<BitsOf<V>>(i)) - kShifter;
   }
 }
@@ -196,6 +195,19 @@ template <class V>
   return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
 }
 
+// a * b exactly by a multiply-add policy: one fused multiply-add where the
+// policy fuses, two_prod's splitting otherwise.  For vector forms that need not
+// give the baseline variant's bits; the scalar routines' forms use two_prod.
+template <class MultiplyAdd, class V>
+[[gnu::always_inline]] inline DoubleDouble<V> exact_product(V a, V b) {
+  if constexpr (std::is_same_v<MultiplyAdd, FusedMultiplyAdd>) {
+    const V p = a * b;
+    return {p, MultiplyAdd::apply(a, b, -p)};
+  } else {
+    return two_prod(a, b);
+  }
+}
+
 // hi + lo renormalised; an infinite or NaN hi keeps no lower part in the
 // scalar form, so that the lower parts' NaNs from inf - inf never reach hi.
 template <class V>
@@ -263,8 +275,6 @@ template <class V>
   } else {
     special.mark(negation<V>((x > 0) & (x < HUGE_VAL)));
   }
-  constexpr double kLn2High = 0x1.62e42feep-1;  // 32 bits: e kLn2High is exact
-  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
   // x = m 2^e from the bits, without a branch on m: subtracting the bits of
   // sqrt(1/2) makes the exponent field count from there.  Subnormals are
   // scaled into the normal range first.
@@ -296,8 +306,8 @@ template <class V>
   const V high = (2.0 / 19 + z * (2.0 / 21)) + z2 * (2.0 / 23);
   const V series = (low + z4 * middle) + z8 * high;
   // |e ln 2| >= 0.69 > |2 s| unless e = 0: the short sum is exact.
-  const DoubleDouble<V> lead = fast_two_sum(exponent * kLn2High, 2.0 * s);
-  return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Low + (2.0 * s_low + s * z * series)));
+  const DoubleDouble<V> lead = fast_two_sum(exponent * kLn2Hi, 2.0 * s);
+  return fast_two_sum(lead.hi, lead.lo + (exponent * kLn2Lo + (2.0 * s_low + s * z * series)));
 }
 
 // log(x) for a double-double x > 0: log(hi) + lo / hi, whose next term,
@@ -364,12 +374,9 @@ struct ReducedExp {
 
 template <class V>
 [[gnu::always_inline]] inline ReducedExp<V> reduced_exp(const DoubleDouble<V>& y) {
-  constexpr double kLn2High = 0x1.62e42feep-1;
-  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
-  constexpr double kRound = 0x1.8p52;  // adding it rounds to an integer, in the low bits
-  const V shifted = y.hi * 1.4426950408889634 + kRound;
-  const V k = shifted - kRound;
-  const DoubleDouble<V> r = two_sum(y.hi - k * kLn2High, y.lo - k * kLn2Low);
+  const V shifted = y.hi * kLog2e + kShifter;
+  const V k = shifted - kShifter;
+  const DoubleDouble<V> r = two_sum(y.hi - k * kLn2Hi, y.lo - k * kLn2Lo);
   const DoubleDouble<V> square = two_prod(r.hi, r.hi);
   const V x = r.hi;
   const V x2 = x * x;

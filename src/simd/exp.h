@@ -10,15 +10,6 @@
 namespace tarpo::simd {
 namespace {
 
-// Adding it rounds a double of magnitude below 2^51 to an integer, which then
-// sits in the low bits.
-inline constexpr double kShifter = 0x1.8p52;
-// ln 2 in two parts: the high one has 32 significant bits, so its product by
-// any whole number below 2^20 (or a sixteenth of one) is exact.
-inline constexpr double kLn2Hi = 6.93147180369123816490e-01;
-inline constexpr double kLn2Lo = 1.90821492927058770002e-10;
-inline constexpr double kLog2e = 1.4426950408889634074;
-
 // The exponential's constants as whole vectors of the widest set, read at
 // every call through a pointer the compiler cannot see through (see
 // exp_constants): inside a loop they are then operands in memory, loaded anew,

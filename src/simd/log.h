@@ -5,56 +5,14 @@
 #define TARPO_SIMD_LOG_H
 
 #include <cstdint>
-#include <type_traits>
 
+#include "simd/double_double.h"
 #include "simd/exp.h"
 #include "simd/lanes.h"
 #include "simd/taylor.h"
 
 namespace tarpo::simd {
 namespace {
-
-// hi + lo with |lo| at most half an ulp of hi.
-template <class V>
-struct Parts {
-  V hi;
-  V lo;
-};
-
-// a * b exactly as hi + lo: one fused multiply-add where the policy fuses,
-// Veltkamp's split otherwise (no lane may overflow in the split).
-template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> exact_product(V a, V b) {
-  const V hi = a * b;
-  if constexpr (std::is_same_v<MultiplyAdd, FusedMultiplyAdd>) {
-    return {hi, MultiplyAdd::apply(a, b, -hi)};
-  } else {
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const auto split = [](V x) {
-      const V c = kSplitter * x;
-      const V high = c - (c - x);
-      return Parts<V>{high, x - high};
-    };
-    const Parts<V> sa = split(a);
-    const Parts<V> sb = split(b);
-    return {hi, ((sa.hi * sb.hi - hi) + sa.hi * sb.lo + sa.lo * sb.hi) + sa.lo * sb.lo};
-  }
-}
-
-// a + b exactly as hi + lo, for any order of magnitude.
-template <class V>
-[[gnu::always_inline]] inline Parts<V> exact_sum(V a, V b) {
-  const V hi = a + b;
-  const V b_part = hi - a;
-  return {hi, (a - (hi - b_part)) + (b - b_part)};
-}
-
-// a + b exactly as hi + lo when |a| >= |b| or a is 0.
-template <class V>
-[[gnu::always_inline]] inline Parts<V> exact_sum_ordered(V a, V b) {
-  const V hi = a + b;
-  return {hi, b - (hi - a)};
-}
 
 // ln(scaled) - exponent_shift ln 2 as hi + lo for `scaled` positive, normal
 // and finite, within
@@ -68,7 +26,8 @@ template <class V>
 // most 1% of the total, in one.  The tail's Taylor series to s^23 leaves a
 // truncation error below 2^-60 of the result.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> log_parts_of_normal(V scaled, V exponent_shift = V{}) {
+[[gnu::always_inline]] inline DoubleDouble<V> log_parts_of_normal(V scaled,
+                                                                  V exponent_shift = V{}) {
   const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
   using Bits = BitsOf<V>;
   constexpr std::uint64_t kSqrtHalfBits = 0x3fe6a09e667f3bcdu;
@@ -82,10 +41,10 @@ template <class MultiplyAdd, class V>
   // s = f / (2 + f) in two parts: 2 + f exactly as d + d_low, then the
   // remainder of the division, exact with a fused multiply-add.
   // s need not be the rounded quotient: s_low takes what it misses.
-  const Parts<V> d = exact_sum_ordered(splat<V>(2.0), f);
+  const DoubleDouble<V> d = fast_two_sum(splat<V>(2.0), f);
   const V inverse = 1.0 / d.hi;
   const V s = f * inverse;
-  const Parts<V> sd = exact_product<MultiplyAdd>(s, d.hi);
+  const DoubleDouble<V> sd = exact_product<MultiplyAdd>(s, d.hi);
   const V s_low = (((f - sd.hi) - sd.lo) - s * d.lo) * inverse;
   const V z = s * s;
   const auto c = [](int j) { return 2.0 / (2 * j + 3); };
@@ -103,20 +62,20 @@ template <class MultiplyAdd, class V>
   const V series = mul_add(c810, z8, mul_add(c47, z4, c03));
   const V tail = (s * z) * series;
   // ln 2 in two parts (exp.h); k * kLn2Hi is exact for |k| < 2^11.
-  const Parts<V> lead = exact_sum(k * kLn2Hi, 2.0 * s);
+  const DoubleDouble<V> lead = two_sum(k * kLn2Hi, 2.0 * s);
   const V low = lead.lo + mul_add(k, splat<V>(kLn2Lo), mul_add(splat<V>(2.0), s_low, tail));
-  return exact_sum_ordered(lead.hi, low);
+  return fast_two_sum(lead.hi, low);
 }
 
 // ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
 // within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
 // ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> log_parts(V x) {
+[[gnu::always_inline]] inline DoubleDouble<V> log_parts(V x) {
   // Subnormals are scaled into the normal range first.
   const MaskOf<V> subnormal = x < 0x1p-1022;
-  const Parts<V> sum = log_parts_of_normal<MultiplyAdd>(select<V>(subnormal, x * 0x1p54, x),
-                                                        select<V>(subnormal, splat<V>(54.0), V{}));
+  const DoubleDouble<V> sum = log_parts_of_normal<MultiplyAdd>(
+      select<V>(subnormal, x * 0x1p54, x), select<V>(subnormal, splat<V>(54.0), V{}));
   // 0 gives -inf, inf gives inf, the rest outside (0, inf) NaN.
   constexpr double kInf = __builtin_inf();
   const MaskOf<V> regular = (x > 0) & (x < kInf);
@@ -136,7 +95,7 @@ template <class MultiplyAdd, class V>
 // exp(hi + lo) for |lo| small against 1: exp(hi) (1 + lo), within 3 ulp of
 // the correctly rounded value where exp(hi) is a normal double.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline V exp_parts(Parts<V> y) {
+[[gnu::always_inline]] inline V exp_parts(DoubleDouble<V> y) {
   const V e = exp<MultiplyAdd>(y.hi);
   return select<V>(e < __builtin_inf(), MultiplyAdd::apply(e, y.lo, e), e);
 }
@@ -147,11 +106,11 @@ template <class MultiplyAdd, class V>
 // r^3 (1/6 + ...) with its first three terms carried in two parts: the rest is
 // at most 1% of the whole.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> exp_to_parts(Parts<V> y) {
+[[gnu::always_inline]] inline DoubleDouble<V> exp_to_parts(DoubleDouble<V> y) {
   const auto mul_add = [](V a, V b, V c) { return MultiplyAdd::apply(a, b, c); };
   const V n = mul_add(y.hi, splat<V>(kLog2e), splat<V>(kShifter)) - kShifter;
   const V r_high = mul_add(n, splat<V>(-kLn2Hi), y.hi);  // exact
-  const Parts<V> r = exact_sum_ordered(r_high, mul_add(n, splat<V>(-kLn2Lo), y.lo));
+  const DoubleDouble<V> r = fast_two_sum(r_high, mul_add(n, splat<V>(-kLn2Lo), y.lo));
   const auto term = [&](int odd, int even) {
     return mul_add(r.hi, splat<V>(inverse_factorial(odd)), splat<V>(inverse_factorial(even)));
   };
@@ -167,11 +126,11 @@ template <class MultiplyAdd, class V>
   const V t710 = mul_add(t910, r2, t78);
   const V t1113 = mul_add(splat<V>(inverse_factorial(13)), r2, t1112);
   const V cubic = (r2 * r.hi) * mul_add(t1113, r8, mul_add(t710, r4, t36));
-  const Parts<V> square = exact_product<MultiplyAdd>(r.hi, r.hi);
-  const Parts<V> one_r = exact_sum_ordered(splat<V>(1.0), r.hi);
-  const Parts<V> lead = exact_sum_ordered(one_r.hi, 0.5 * square.hi);
+  const DoubleDouble<V> square = exact_product<MultiplyAdd>(r.hi, r.hi);
+  const DoubleDouble<V> one_r = fast_two_sum(splat<V>(1.0), r.hi);
+  const DoubleDouble<V> lead = fast_two_sum(one_r.hi, 0.5 * square.hi);
   const V low = one_r.lo + lead.lo + (r.lo + (mul_add(r.hi, r.lo, 0.5 * square.lo) + cubic));
-  const Parts<V> sum = exact_sum_ordered(lead.hi, low);
+  const DoubleDouble<V> sum = fast_two_sum(lead.hi, low);
   const ExpConstants* c = exp_constants();
   return {times_power_of_two(sum.hi, n, c), times_power_of_two(sum.lo, n, c)};
 }
@@ -179,17 +138,17 @@ template <class MultiplyAdd, class V>
 // (hi + lo) / b as hi + lo from b and inverse = 1 / b rounded, within 2^-104
 // relative plus the error of lo: the remainder of the first quotient is exact.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> divided_parts(Parts<V> y, V b, V inverse) {
+[[gnu::always_inline]] inline DoubleDouble<V> divided_parts(DoubleDouble<V> y, V b, V inverse) {
   const V q = y.hi * inverse;
-  const Parts<V> qb = exact_product<MultiplyAdd>(q, b);
-  return exact_sum_ordered(q, (((y.hi - qb.hi) - qb.lo) + y.lo) * inverse);
+  const DoubleDouble<V> qb = exact_product<MultiplyAdd>(q, b);
+  return fast_two_sum(q, (((y.hi - qb.hi) - qb.lo) + y.lo) * inverse);
 }
 
 // b * (hi + lo) as hi + lo, within 2^-104 |b (hi + lo)| plus the error of lo.
 template <class MultiplyAdd, class V>
-[[gnu::always_inline]] inline Parts<V> scaled_parts(V b, Parts<V> y) {
-  const Parts<V> p = exact_product<MultiplyAdd>(b, y.hi);
-  return exact_sum_ordered(p.hi, MultiplyAdd::apply(b, y.lo, p.lo));
+[[gnu::always_inline]] inline DoubleDouble<V> scaled_parts(V b, DoubleDouble<V> y) {
+  const DoubleDouble<V> p = exact_product<MultiplyAdd>(b, y.hi);
+  return fast_two_sum(p.hi, MultiplyAdd::apply(b, y.lo, p.lo));
 }
 
 // a^b for finite a > 0 as exp(b ln a) with ln a in two parts: within 3 ulp
