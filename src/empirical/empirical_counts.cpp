@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/cpu_features.h"
 #include "empirical/empirical_counts_avx512.h"
+#include "empirical/sorted_search.h"
 #include "tarpo.h"
 
 namespace tarpo::empirical {
@@ -60,33 +61,6 @@ bool ascending(const double* a, Index begin, Index end) {
   ok &= lanes_ok[0] & lanes_ok[1];
   for (; k < end; ++k) ok &= a[k - 1] <= a[k] ? -1 : 0;
   return ok != 0;
-}
-
-// First k in [lo, hi) with a[k] > v, or hi; a[lo, hi) ascending.  The halving
-// step is a conditional move, so the search does not mispredict.
-Index first_above(const double* a, Index lo, Index hi, double v) {
-  Index length = hi - lo;
-  if (length <= 0) return lo;
-  const double* base = a + lo;
-  while (length > 1) {
-    const Index half = length / 2;
-    base = base[half] <= v ? base + half : base;
-    length -= half;
-  }
-  return (base - a) + (*base <= v ? 1 : 0);
-}
-
-// First k in [lo, hi) with a[k] >= v, or hi; a[lo, hi) ascending.
-Index first_at_or_above(const double* a, Index lo, Index hi, double v) {
-  Index length = hi - lo;
-  if (length <= 0) return lo;
-  const double* base = a + lo;
-  while (length > 1) {
-    const Index half = length / 2;
-    base = base[half] < v ? base + half : base;
-    length -= half;
-  }
-  return (base - a) + (*base < v ? 1 : 0);
 }
 
 // One walk of exactly `steps` steps with no test on either end: each step

@@ -12,6 +12,7 @@
 #endif
 
 #include "empirical/empirical_counts_avx512.h"
+#include "empirical/sorted_search.h"
 
 #include <immintrin.h>
 
@@ -34,19 +35,6 @@ using Index = std::ptrdiff_t;
   }
   while (!(sample[j] > v)) ++j;
   return j;
-}
-
-// First k in [lo, hi) with a[k] > v, or hi; a[lo, hi) ascending.
-Index first_above(const double* a, Index lo, Index hi, double v) {
-  Index length = hi - lo;
-  if (length <= 0) return lo;
-  const double* base = a + lo;
-  while (length > 1) {
-    const Index half = length / 2;
-    base = base[half] <= v ? base + half : base;
-    length -= half;
-  }
-  return (base - a) + (*base <= v ? 1 : 0);
 }
 
 // Walks advance in lockstep, so that their chains of loads and comparisons
