@@ -12,6 +12,7 @@
 #include "archimedean/generator_catalogue.h"
 #include "literal_newton.h"
 #include "tarpo.h"
+#include "ulps.h"
 
 namespace {
 
@@ -112,14 +113,6 @@ TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
       }
     }
   }
-}
-
-std::int64_t ulps_between(double a, double b) {
-  std::int64_t ia;
-  std::int64_t ib;
-  std::memcpy(&ia, &a, sizeof ia);
-  std::memcpy(&ib, &b, sizeof ib);
-  return ia > ib ? ia - ib : ib - ia;
 }
 
 // The Gumbel solves for delta >= 1 evaluate phi' and phi'' within a few ulp

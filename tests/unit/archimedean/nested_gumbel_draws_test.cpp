@@ -19,6 +19,7 @@
 #include "common/cpu_features.h"
 #include "literal_newton.h"
 #include "tarpo.h"
+#include "ulps.h"
 
 namespace {
 
@@ -85,14 +86,6 @@ class Lanes : public testing::TestWithParam<LaneSet> {
     }
   }
 };
-
-std::int64_t ulps_between(double a, double b) {
-  std::int64_t ia;
-  std::int64_t ib;
-  std::memcpy(&ia, &a, sizeof ia);
-  std::memcpy(&ib, &b, sizeof ib);
-  return ia > ib ? ia - ib : ib - ia;
-}
 
 // The bounds the header states for getRandomW_B6's evaluations.
 constexpr std::int64_t kValueUlps = 12;

@@ -16,6 +16,7 @@
 
 #include "common/cpu_features.h"
 #include "simd/array_math.h"
+#include "ulps.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ using tarpo::simd::ArrayMath;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPio2Below = 0x1.921fb54442d18p0;  // the double just below pi/2
-
-// Distance in units in the last place between two finite doubles of one sign;
-// below the normal range the unit is 2^-1074.
-std::int64_t ulps_between(double a, double b) {
-  std::int64_t ia;
-  std::int64_t ib;
-  std::memcpy(&ia, &a, sizeof ia);
-  std::memcpy(&ib, &b, sizeof ib);
-  return ia > ib ? ia - ib : ib - ia;
-}
 
 enum class Function { kExp, kCos, kLog };
 
