@@ -153,89 +153,86 @@ static SEXP outcome(SEXP value, tarpo_status status, const progress_state* state
   return result;
 }
 
+/* Runs one workload routine with the run options of `threads` and a cleared
+ * failure record; `out` (what it writes into, protected by the caller) and its
+ * status become outcome()'s list. */
+template <class Call>
+static SEXP run_routine(SEXP out, SEXP threads, Call call) {
+  progress_state state = {0};
+  tarpo_run_options options = run_options(threads, &state);
+  clear_failure();
+  const tarpo_status status = call(&options);
+  return outcome(out, status, &state);
+}
+
 /* ---- The workload routines ---------------------------------------------- */
 
 static SEXP tarpo_r_correlation(SEXP method, SEXP x, SEXP y, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   SEXP value = PROTECT(Rf_allocVector(REALSXP, 1));
-  clear_failure();
-  tarpo_status status = tarpo_correlation(Rf_asInteger(method), (int64_t)XLENGTH(x), REAL(x),
-                                          REAL(y), REAL(value), &options);
-  SEXP result = outcome(value, status, &state);
+  SEXP result = run_routine(value, threads, [&](const tarpo_run_options* options) {
+    return tarpo_correlation(Rf_asInteger(method), (int64_t)XLENGTH(x), REAL(x), REAL(y),
+                             REAL(value), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_correlation_matrix(SEXP method, SEXP data, SEXP rows, SEXP columns,
                                        SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const int64_t p = (int64_t)Rf_asReal(columns);
   SEXP value = PROTECT(Rf_allocMatrix(REALSXP, (int)p, (int)p));
-  clear_failure();
-  tarpo_status status = tarpo_correlation_matrix(Rf_asInteger(method), (int64_t)Rf_asReal(rows), p,
-                                                 REAL(data), REAL(value), &options);
-  SEXP result = outcome(value, status, &state);
+  SEXP result = run_routine(value, threads, [&](const tarpo_run_options* options) {
+    return tarpo_correlation_matrix(Rf_asInteger(method), (int64_t)Rf_asReal(rows), p, REAL(data),
+                                    REAL(value), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_nested_gumbel_draws(SEXP targets, SEXP u, SEXP v, SEXP outer, SEXP inner,
                                         SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(targets);
   SEXP w = PROTECT(Rf_allocVector(REALSXP, n));
-  clear_failure();
-  tarpo_status status =
-      tarpo_nested_gumbel_draws((int64_t)n, REAL(targets), REAL(u), REAL(v), Rf_asReal(outer),
-                                Rf_asReal(inner), REAL(w), NULL, &options);
-  SEXP result = outcome(w, status, &state);
+  SEXP result = run_routine(w, threads, [&](const tarpo_run_options* options) {
+    return tarpo_nested_gumbel_draws((int64_t)n, REAL(targets), REAL(u), REAL(v), Rf_asReal(outer),
+                                     Rf_asReal(inner), REAL(w), NULL, options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_generator_values(SEXP function, SEXP t, SEXP delta, SEXP theta, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(t);
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
-  clear_failure();
-  tarpo_status status =
-      tarpo_generator_values(Rf_asInteger(function), (int64_t)n, REAL(t), Rf_asReal(delta),
-                             Rf_asReal(theta), REAL(out), &options);
-  SEXP result = outcome(out, status, &state);
+  SEXP result = run_routine(out, threads, [&](const tarpo_run_options* options) {
+    return tarpo_generator_values(Rf_asInteger(function), (int64_t)n, REAL(t), Rf_asReal(delta),
+                                  Rf_asReal(theta), REAL(out), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_kernel_values(SEXP kernel, SEXP x, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
-  clear_failure();
-  tarpo_status status =
-      tarpo_kernel_values(Rf_asInteger(kernel), (int64_t)n, REAL(x), REAL(out), &options);
-  SEXP result = outcome(out, status, &state);
+  SEXP result = run_routine(out, threads, [&](const tarpo_run_options* options) {
+    return tarpo_kernel_values(Rf_asInteger(kernel), (int64_t)n, REAL(x), REAL(out), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_cond_b6_prob_values(SEXP u, SEXP v, SEXP w, SEXP outer, SEXP inner,
                                         SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(u);
   SEXP values = PROTECT(Rf_allocVector(VECSXP, 2));
   SET_VECTOR_ELT(values, 0, Rf_allocVector(REALSXP, n));
   SET_VECTOR_ELT(values, 1, Rf_allocVector(REALSXP, n));
-  clear_failure();
-  tarpo_status status = tarpo_cond_b6_prob_values(
-      (int64_t)n, REAL(u), REAL(v), REAL(w), Rf_asReal(outer), Rf_asReal(inner),
-      REAL(VECTOR_ELT(values, 0)), REAL(VECTOR_ELT(values, 1)), &options);
-  SEXP result = outcome(values, status, &state);
+  SEXP result = run_routine(values, threads, [&](const tarpo_run_options* options) {
+    return tarpo_cond_b6_prob_values((int64_t)n, REAL(u), REAL(v), REAL(w), Rf_asReal(outer),
+                                     Rf_asReal(inner), REAL(VECTOR_ELT(values, 0)),
+                                     REAL(VECTOR_ELT(values, 1)), options);
+  });
   UNPROTECT(1);
   return result;
 }
@@ -243,28 +240,22 @@ static SEXP tarpo_r_cond_b6_prob_values(SEXP u, SEXP v, SEXP w, SEXP outer, SEXP
 /* ---- Empirical copula of raw data ----------------------------------------- */
 
 static SEXP tarpo_r_empirical_copula(SEXP x, SEXP y, SEXP u, SEXP v, SEXP extension, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t m = XLENGTH(u);
   SEXP c = PROTECT(Rf_allocVector(REALSXP, m));
-  clear_failure();
-  tarpo_status status =
-      tarpo_empirical_copula((int64_t)XLENGTH(x), REAL(x), REAL(y), (int64_t)m, REAL(u), REAL(v),
-                             Rf_asInteger(extension), REAL(c), &options);
-  SEXP result = outcome(c, status, &state);
+  SEXP result = run_routine(c, threads, [&](const tarpo_run_options* options) {
+    return tarpo_empirical_copula((int64_t)XLENGTH(x), REAL(x), REAL(y), (int64_t)m, REAL(u),
+                                  REAL(v), Rf_asInteger(extension), REAL(c), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_empirical_copula_at_sample(SEXP x, SEXP y, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const R_xlen_t n = XLENGTH(x);
   SEXP w = PROTECT(Rf_allocVector(REALSXP, n));
-  clear_failure();
-  tarpo_status status =
-      tarpo_empirical_copula_at_sample((int64_t)n, REAL(x), REAL(y), REAL(w), &options);
-  SEXP result = outcome(w, status, &state);
+  SEXP result = run_routine(w, threads, [&](const tarpo_run_options* options) {
+    return tarpo_empirical_copula_at_sample((int64_t)n, REAL(x), REAL(y), REAL(w), options);
+  });
   UNPROTECT(1);
   return result;
 }
@@ -276,29 +267,25 @@ static SEXP tarpo_r_empirical_copula_at_sample(SEXP x, SEXP y, SEXP threads) {
 
 static SEXP tarpo_r_kernel_regression(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d, SEXP points,
                                       SEXP m, SEXP bandwidths, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const int64_t count = (int64_t)Rf_asReal(m);
   SEXP estimates = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)count));
-  clear_failure();
-  tarpo_status status = tarpo_kernel_regression(
-      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), (int64_t)Rf_asReal(d),
-      REAL(x), REAL(y), count, REAL(points), REAL(bandwidths), REAL(estimates), &options);
-  SEXP result = outcome(estimates, status, &state);
+  SEXP result = run_routine(estimates, threads, [&](const tarpo_run_options* options) {
+    return tarpo_kernel_regression(Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n),
+                                   (int64_t)Rf_asReal(d), REAL(x), REAL(y), count, REAL(points),
+                                   REAL(bandwidths), REAL(estimates), options);
+  });
   UNPROTECT(1);
   return result;
 }
 
 static SEXP tarpo_r_kernel_regression_cv(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d,
                                          SEXP bandwidths, SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   SEXP score = PROTECT(Rf_allocVector(REALSXP, 1));
-  clear_failure();
-  tarpo_status status = tarpo_kernel_regression_cv(
-      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), (int64_t)Rf_asReal(d),
-      REAL(x), REAL(y), REAL(bandwidths), REAL(score), &options);
-  SEXP result = outcome(score, status, &state);
+  SEXP result = run_routine(score, threads, [&](const tarpo_run_options* options) {
+    return tarpo_kernel_regression_cv(Rf_asInteger(kernel), TARPO_COLUMN_MAJOR,
+                                      (int64_t)Rf_asReal(n), (int64_t)Rf_asReal(d), REAL(x),
+                                      REAL(y), REAL(bandwidths), REAL(score), options);
+  });
   UNPROTECT(1);
   return result;
 }
@@ -306,19 +293,18 @@ static SEXP tarpo_r_kernel_regression_cv(SEXP kernel, SEXP x, SEXP y, SEXP n, SE
 /* list(bandwidths, score, evaluations) as the value. */
 static SEXP tarpo_r_kernel_regression_bandwidths(SEXP kernel, SEXP x, SEXP y, SEXP n, SEXP d,
                                                  SEXP threads) {
-  progress_state state = {0};
-  tarpo_run_options options = run_options(threads, &state);
   const int64_t coordinates = (int64_t)Rf_asReal(d);
   SEXP values = PROTECT(Rf_allocVector(VECSXP, 3));
   SET_VECTOR_ELT(values, 0, Rf_allocVector(REALSXP, (R_xlen_t)coordinates));
   SET_VECTOR_ELT(values, 1, Rf_allocVector(REALSXP, 1));
   int64_t evaluations = 0;
-  clear_failure();
-  tarpo_status status = tarpo_kernel_regression_bandwidths(
-      Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), coordinates, REAL(x),
-      REAL(y), REAL(VECTOR_ELT(values, 0)), REAL(VECTOR_ELT(values, 1)), &evaluations, &options);
-  SET_VECTOR_ELT(values, 2, Rf_ScalarReal((double)evaluations));
-  SEXP result = outcome(values, status, &state);
+  SEXP result = run_routine(values, threads, [&](const tarpo_run_options* options) {
+    const tarpo_status status = tarpo_kernel_regression_bandwidths(
+        Rf_asInteger(kernel), TARPO_COLUMN_MAJOR, (int64_t)Rf_asReal(n), coordinates, REAL(x),
+        REAL(y), REAL(VECTOR_ELT(values, 0)), REAL(VECTOR_ELT(values, 1)), &evaluations, options);
+    SET_VECTOR_ELT(values, 2, Rf_ScalarReal((double)evaluations));
+    return status;
+  });
   UNPROTECT(1);
   return result;
 }

@@ -128,6 +128,8 @@ test_that("the leave-one-out score equals n separate fits, ties kept", {
   sel <- select_bandwidth(x, y, kernel = "gaussian")
   expect_named(sel$bandwidth, c("a", "b"))
   expect_equal(sel$cv, loo("gaussian", sel$bandwidth), tolerance = 1e-12)
+  # The score was evaluated at least at the start's simplex, 2 + 1 vertices.
+  expect_true(is.numeric(sel$evaluations) && sel$evaluations >= 3)
   for (k in 1:2) for (factor in c(0.9, 1.1)) {
     h <- sel$bandwidth
     h[[k]] <- h[[k]] * factor
