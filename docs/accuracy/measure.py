@@ -27,9 +27,9 @@ its bound somewhere (for the array routines: when one value differs).
 import argparse
 import ctypes
 import math
-import importlib.util
 import os
 import random
+import runpy
 import struct
 import subprocess
 import sys
@@ -45,11 +45,8 @@ DBL_MIN = sys.float_info.min  # smallest normal
 
 def _routine_symbols():
     """The exported symbols, from the table the build generates for Python."""
-    spec = importlib.util.spec_from_file_location(
-        "tarpo_symbols", os.path.join(ROOT, "python", "tarpo", "_symbols.py"))
-    table = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(table)
-    return table.ROUTINE_SYMBOLS
+    table = runpy.run_path(os.path.join(ROOT, "python", "tarpo", "_symbols.py"))
+    return table["ROUTINE_SYMBOLS"]
 
 
 MEASURED = ["PhiPrimeBB1", "PhiPrimePrimeBB1", "PhiPrimeBB2", "PhiPrimePrimeBB2",
