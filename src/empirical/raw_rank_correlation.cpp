@@ -103,7 +103,12 @@ constexpr std::size_t kFewValues = 4096;
 // hundred values stay in the first level of cache.
 class Distinct_keys {
  public:
-  Distinct_keys() { resize(1024); }
+  // Room for every key the ranking keeps, so that the loop never allocates
+  // but to double the table.
+  explicit Distinct_keys(std::size_t most) {
+    first_keys_.reserve(most + 1);
+    resize(1024);
+  }
   std::uint32_t id_of(std::uint64_t key) {
     std::size_t slot = slot_of(key);
     while (keys_[slot] != key && keys_[slot] != 0) slot = (slot + 1) & mask_;
@@ -146,10 +151,11 @@ class Distinct_keys {
 // fields filled are exactly those of the sort: ranks and groups depend on the
 // values alone, and `order` lists tied rows by row.
 bool rank_few_values(const double* x, std::size_t n, Ranked_column& column, const Poll& poll) {
-  Distinct_keys distinct_keys;
+  Distinct_keys distinct_keys(kFewValues);
   // Left uninitialised: a column of many values gives up after a few pages.
   std::unique_ptr<std::uint32_t[]> id_of_row(new std::uint32_t[n]);
   std::vector<std::uint32_t> id_count;
+  id_count.reserve(kFewValues);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t id = distinct_keys.id_of(order_key(x[i]));
     if (id == id_count.size()) {
