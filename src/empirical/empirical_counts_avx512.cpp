@@ -12,9 +12,10 @@
 #endif
 
 #include "empirical/empirical_counts_avx512.h"
-#include "empirical/sorted_search.h"
 
 #include <immintrin.h>
+
+#include "empirical/sorted_search.h"
 
 namespace tarpo::empirical {
 namespace {

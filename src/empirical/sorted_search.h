@@ -10,8 +10,7 @@ namespace {
 
 // First k in [lo, hi) with a[k] > v, or hi; a[lo, hi) ascending.  The halving
 // step is a conditional move, so the search does not mispredict.
-inline std::ptrdiff_t first_above(const double* a, std::ptrdiff_t lo, std::ptrdiff_t hi,
-                                  double v) {
+inline std::ptrdiff_t first_above(const double* a, std::ptrdiff_t lo, std::ptrdiff_t hi, double v) {
   std::ptrdiff_t length = hi - lo;
   if (length <= 0) return lo;
   const double* base = a + lo;
