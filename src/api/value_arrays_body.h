@@ -101,16 +101,12 @@ void map_lanes(std::int64_t n, const double* t, double* out, const Form& form,
   for (int l = 0; i + l < n; ++l) out[i + l] = y[l];
 }
 
-// Parameters whose parts and products stay finite and whose double-double
-// products do not overflow (two_prod needs factors below 2^995).
-bool ordinary(double parameter) { return std::fabs(parameter) <= 0x1p64; }
-
 void generator_values(int function, std::int64_t n, const double* t, double delta, double theta,
                       double* out) {
   namespace a = archimedean;
   const auto scalar = [=](double x) { return scalar_value(function, x, delta, theta); };
   const auto run = [&](const auto& form) { map_lanes(n, t, out, form, scalar); };
-  const bool lanes = ordinary(delta) && ordinary(theta);
+  const bool lanes = a::lanes_take_parameter(delta) && a::lanes_take_parameter(theta);
   switch (lanes ? function : -1) {
     case TARPO_PHI_PRIME_BB1: {
       const a::Bb1Parameters q = a::bb1_parameters(delta, theta);

@@ -52,6 +52,12 @@ using DoubleDouble = simd::DoubleDouble<V>;
 // with pow, a^0 is 1 whatever a is.
 inline Wide power_from_log(Wide log_a, Wide b) { return b == 0 ? 1 : std::exp(b * log_a); }
 
+// Whether the double-double forms over lanes take a parameter: its parts and
+// products stay finite and its double-double products do not overflow
+// (two_prod needs factors below 2^995).  Other parameters go to the scalar
+// routines whole.
+inline bool lanes_take_parameter(double parameter) { return std::fabs(parameter) <= 0x1p64; }
+
 // Each family's formulas are written once, over the parts that its first and
 // second derivatives have in common.  The pair functions form those parts
 // once for both, so they give exactly the values of the two single functions.

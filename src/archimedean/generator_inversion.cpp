@@ -1,9 +1,10 @@
 // inverseDerivPhiBB: solves g(t) = y for many targets, where the family code
 // picks g and its slope from the generator catalogue once per call.
 #include "archimedean/generator_catalogue.h"
-#include "archimedean/nested_gumbel_lanes.h"
+#include "archimedean/generator_inversion_lanes.h"
 #include "archimedean/newton_solver.h"
 #include "common/boundary.h"
+#include "common/cpu_features.h"
 #include "tarpo.h"
 
 namespace tarpo::archimedean {
@@ -61,6 +62,11 @@ struct InversionCall {
 
 void invert_generator_derivative(const InversionCall& call, int family, double delta,
                                  double theta) {
+  const GeneratorInversionLanes& lanes = TARPO_FOR_THIS_PROCESSOR(kGeneratorInversionLanes);
+  if (lanes.invert(family, call.targets, call.count, delta, theta, call.controls, call.t_out,
+                   call.status)) {
+    return;
+  }
   switch (family) {
     case TARPO_FAMILY_BB1:
       return call.solve(Bb1{delta, theta});
@@ -73,10 +79,6 @@ void invert_generator_derivative(const InversionCall& call, int family, double d
     case TARPO_FAMILY_BB7:
       return call.solve(Bb7{delta, theta});
     case TARPO_FAMILY_GUMBEL:
-      if (gumbel_lanes_serve(delta)) {
-        return nested_gumbel_lanes().gumbel_inversion(call.targets, call.count, delta,
-                                                      call.controls, call.t_out, call.status);
-      }
       return call.solve(Gumbel{delta});
     case TARPO_FAMILY_GUMBEL_KENDALL:
       return call.solve(GumbelKendall{delta});

@@ -1,6 +1,5 @@
 // The nested Gumbel conditional distribution in double precision over vector
-// lanes and the two samplers built on it, with the Gumbel generator
-// inversion on the same vector math, once per instruction set
+// lanes and the two samplers built on it, once per instruction set
 // (nested_gumbel_lanes_*.cpp); nested_gumbel_lanes() picks the set once per
 // call.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_H
@@ -23,14 +22,7 @@ struct NestedGumbelLanes {
   // bracketed_draw() of each draw; evaluations may be null.
   void (*bracketed_draws)(std::int64_t n, const double* targets, const double* u, const double* v,
                           double outer, double inner, double* w, std::int32_t* evaluations);
-  // inverseDerivPhiBB's solves of the Gumbel generator's derivative (the
-  // same vector math, one value at a time along the chain of targets).
-  void (*gumbel_inversion)(const double* targets, int count, double delta,
-                           const NewtonControls& controls, double* t_out, int* status);
 };
-
-// Whether the low-latency Gumbel pair serves delta.
-inline bool gumbel_lanes_serve(double delta) { return delta >= 1 && delta <= 100; }
 
 // Whether the vector form serves these parameters: 1 < outer <= inner, both
 // finite.  At outer = 1 the third variable is independent of the pair and the

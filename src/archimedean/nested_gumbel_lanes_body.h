@@ -412,58 +412,7 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
   }
 }
 
-// phi' and phi'' of the Gumbel generator L^delta, L = -ln t, with short
-// chains of dependent steps, for the Newton chain of inverseDerivPhiBB where
-// each target starts from the one before:
-//   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
-// with ln t and ln L in two parts and L^(delta - 1) / t and / t^2 one
-// exponential of them in the two lanes of one vector (the lowest latency).  For 1 <= delta <= 100
-// the value is within 4 ulp of the catalogue's and the slope within 6 (measured 3 and 5); t outside
-// [2^-1022, 1), and values beyond 1e300 or below 1e-300, take the catalogue's pair.
-struct LowLatencyGumbel {
-  static constexpr bool kSolvable = true;
-  double delta;
-  ValueAndSlope operator()(double t) const {
-    if (!(t >= 0x1p-1022 && t < 1)) return phi_prime_pair_gumbel(t, delta);
-    using Two = simd::Width<2>::Value;
-    using Policy = simd::NativeMultiplyAdd;
-    const Two tv = simd::splat<Two>(t);
-    const DoubleDouble<Two> ln_t = simd::log_parts_of_normal<Policy>(tv);
-    const Two l = -ln_t.hi;
-    const DoubleDouble<Two> ln_l = simd::log_parts_of_normal<Policy>(l);
-    const DoubleDouble<Two> power =
-        simd::scaled_parts<Policy>(simd::splat<Two>(delta - 1), {ln_l.hi, ln_l.lo - ln_t.lo / l});
-    // Lane 0 takes L^(delta - 1) / t, lane 1 L^(delta - 1) / t^2: one
-    // exponential each of ln L^(delta - 1) plus L or 2 L, and no division on
-    // the chain.
-    const Two times = {1.0, 2.0};
-    const Two reciprocal_hi = times * l;  // exact
-    const DoubleDouble<Two> high = simd::two_sum(power.hi, reciprocal_hi);
-    const Two e = simd::exp_parts<Policy>(
-        simd::fast_two_sum(high.hi, high.lo + (power.lo - times * ln_t.lo)));
-    const double ratio = (l[0] + (delta - 1)) / l[0];  // off the chain
-    const double value = -delta * e[0];
-    const double slope = (delta * e[1]) * ratio;
-    const double size = std::fabs(value) > std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
-    const double least = std::fabs(value) < std::fabs(slope) ? std::fabs(value) : std::fabs(slope);
-    if (!(size < 1e300 && least > 1e-300)) return phi_prime_pair_gumbel(t, delta);
-    return {value, slope};
-  }
-};
-
-struct SameGumbelForEveryTarget : LowLatencyGumbel {
-  const LowLatencyGumbel& at(int) const { return *this; }
-};
-
-void gumbel_inversion(const double* targets, int count, double delta,
-                      const NewtonControls& controls, double* t_out, int* status) {
-  newton_solve_each<CarryPrevious>(targets, count, SameGumbelForEveryTarget{{delta}}, controls,
-                                   t_out, status);
-}
-
-constexpr NestedGumbelLanes table() {
-  return {values, newton_draws, bracketed_draws, gumbel_inversion};
-}
+constexpr NestedGumbelLanes table() { return {values, newton_draws, bracketed_draws}; }
 
 }  // namespace lanes
 }  // namespace

@@ -1,5 +1,6 @@
 // The derivative pairs that the inversion evaluates against the exported
-// single derivatives, bit for bit, and inverseDerivPhiBB against a literal
+// single derivatives, bit for bit, and inverseDerivPhiBB, and each
+// instruction set's chain of solves in vector lanes, against a literal
 // transcription of its loop that examines the family code at every step.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "archimedean/generator_catalogue.h"
+#include "archimedean/generator_inversion_lanes.h"
+#include "common/cpu_features.h"
 #include "literal_newton.h"
 #include "tarpo.h"
 #include "ulps.h"
@@ -69,6 +72,44 @@ TEST(GeneratorPairs, PairsEqualTheSinglesBitForBit) {
   }
 }
 
+// A way to solve a chain of targets: the exported routine, or one
+// instruction set's lanes directly (which serve some families only).
+struct Solver {
+  const char* name;
+  tarpo::common::VectorTarget target;
+  const archimedean::GeneratorInversionLanes* lanes;  // null: inverseDerivPhiBB
+};
+
+const Solver kSolvers[] = {
+    {"inverseDerivPhiBB", tarpo::common::VectorTarget::kBaseline, nullptr},
+    {"baseline", tarpo::common::VectorTarget::kBaseline,
+     &archimedean::baseline::kGeneratorInversionLanes},
+#if defined(__x86_64__)
+    {"avx2", tarpo::common::VectorTarget::kAvx2, &archimedean::avx2::kGeneratorInversionLanes},
+    {"avx512", tarpo::common::VectorTarget::kAvx512,
+     &archimedean::avx512::kGeneratorInversionLanes},
+#endif
+};
+
+// Solves the chain by `solver`; false where its lanes do not serve the family.
+bool solve_chain(const Solver& solver, std::vector<double> targets, int family, double delta,
+                 double theta, double step_tol, double residual_tol, int max_iter,
+                 std::vector<double>& t, std::vector<int>& status) {
+  int count = static_cast<int>(targets.size());
+  t.assign(targets.size(), -7);
+  status.assign(targets.size(), -7);
+  if (solver.lanes == nullptr) {
+    inverseDerivPhiBB(targets.data(), &count, &delta, &theta, t.data(), &family, &step_tol,
+                      &residual_tol, &max_iter, status.data());
+    return true;
+  }
+  return solver.lanes->invert(family, targets.data(), count, delta, theta,
+                              {step_tol, residual_tol, max_iter}, t.data(), status.data());
+}
+
+// More targets than one block of the lanes holds (512), so that blocks
+// hand their chain on; the step limit of 3 leaves many targets unconverged,
+// whose ends depend on their starts, so that wrong guesses are solved again.
 TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> unit(0.02, 0.98);
@@ -86,29 +127,35 @@ TEST(InverseDerivPhiBB, MatchesTheLiteralLoopBitForBit) {
       // The Gumbel solves for delta >= 1 take the low-latency pair, tested below.
       if (family == 8 && p.delta >= 1) continue;
       std::vector<double> targets = {NAN, 0, -1e300, 1e300};
-      for (int i = 0; i < 300; ++i) {
+      for (int i = 0; i < 1100; ++i) {
         double g = 0;
         double slope = 0;
         literal_pair(family == 0 ? 8 : family, unit(random), p.delta, p.theta, g, slope);
         targets.push_back(std::isfinite(g) ? g : 0.5);
       }
-      int count = static_cast<int>(targets.size());
+      const int count = static_cast<int>(targets.size());
       for (Controls c : controls) {
-        SCOPED_TRACE(testing::Message() << "family " << family << " delta " << p.delta << " theta "
-                                        << p.theta << " step_tol " << c.step_tol);
         std::vector<double> expected_t(targets.size());
         std::vector<int> expected_status(targets.size());
         tarpo::reference::literal_inversion(targets.data(), count, p.delta, p.theta, family,
                                             {c.step_tol, c.residual_tol, c.max_iter},
                                             expected_t.data(), expected_status.data());
-        std::vector<double> t(targets.size());
-        std::vector<int> status(targets.size());
-        inverseDerivPhiBB(targets.data(), &count, &p.delta, &p.theta, t.data(), &family,
-                          &c.step_tol, &c.residual_tol, &c.max_iter, status.data());
-        for (std::size_t i = 0; i < targets.size(); ++i) {
-          ASSERT_TRUE(identical(t[i], expected_t[i]))
-              << "target " << i << ": " << t[i] << " " << expected_t[i];
-          ASSERT_EQ(status[i], expected_status[i]) << "target " << i;
+        for (const Solver& solver : kSolvers) {
+          if (!tarpo::common::processor_runs(solver.target)) continue;
+          SCOPED_TRACE(testing::Message()
+                       << solver.name << " family " << family << " delta " << p.delta << " theta "
+                       << p.theta << " step_tol " << c.step_tol);
+          std::vector<double> t;
+          std::vector<int> status;
+          if (!solve_chain(solver, targets, family, p.delta, p.theta, c.step_tol, c.residual_tol,
+                           c.max_iter, t, status)) {
+            continue;
+          }
+          for (std::size_t i = 0; i < targets.size(); ++i) {
+            ASSERT_TRUE(identical(t[i], expected_t[i]))
+                << "target " << i << ": " << t[i] << " " << expected_t[i];
+            ASSERT_EQ(status[i], expected_status[i]) << "target " << i;
+          }
         }
       }
     }
@@ -134,53 +181,53 @@ TEST(InverseDerivPhiBB, GumbelWithinAFewUlpOfTheLiteralLoop) {
                                {1e-8, 1e-3, 50},   {2, 2, 10},         {1e-10, 1e-10, 0}};
   for (double delta : {1.0, 1.5, 2.0, 3.0, 7.0, 20.0}) {
     std::vector<double> targets = {-2, -2, NAN, -3, 0, -1e300};
-    for (int i = 0; i < 400; ++i) targets.push_back(PhiPrimeGumbel(unit(random), delta));
+    for (int i = 0; i < 1100; ++i) targets.push_back(PhiPrimeGumbel(unit(random), delta));
     const int count = static_cast<int>(targets.size());
-    for (Controls c : controls) {
-      SCOPED_TRACE(testing::Message() << "delta " << delta << " step_tol " << c.step_tol
-                                      << " max_iter " << c.max_iter);
-      std::vector<double> t(targets.size());
-      std::vector<int> status(targets.size());
-      int n = count;
-      int family = 8;
-      double theta = 0;
-      inverseDerivPhiBB(targets.data(), &n, &delta, &theta, t.data(), &family, &c.step_tol,
-                        &c.residual_tol, &c.max_iter, status.data());
-      double start = 0.5;
-      int threshold_cases = 0;
-      for (int i = 0; i < count; ++i) {
-        if (i > 0 && std::isnan(start)) start = 0.5;
-        const tarpo::reference::LiteralTarget expected = tarpo::reference::literal_solve(
-            targets[i], start, {c.step_tol, c.residual_tol, c.max_iter},
-            [&](double x, double& value, double& slope) {
-              return literal_pair(8, x, delta, 0, value, slope);
-            });
-        start = expected.x;
-        // The residual carries the rounding of g and of t times the slope:
-        // 16 ulp of each is "within rounding" of the tolerance.
-        double value = 0;
-        double slope = 0;
-        literal_pair(8, expected.x, delta, 0, value, slope);
-        const double rounding =
-            16 * 0x1p-52 * (std::fabs(targets[i]) + std::fabs(slope * expected.x));
-        if (std::fabs(expected.step / c.step_tol - 1) < 1e-4 ||
-            std::fabs(expected.residual - c.residual_tol) <= rounding + 1e-4 * c.residual_tol) {
-          ++threshold_cases;
-          continue;
+    for (const Solver& solver : kSolvers) {
+      if (!tarpo::common::processor_runs(solver.target)) continue;
+      for (Controls c : controls) {
+        SCOPED_TRACE(testing::Message() << solver.name << " delta " << delta << " step_tol "
+                                        << c.step_tol << " max_iter " << c.max_iter);
+        std::vector<double> t;
+        std::vector<int> status;
+        ASSERT_TRUE(solve_chain(solver, targets, 8, delta, 0, c.step_tol, c.residual_tol,
+                                c.max_iter, t, status));
+        double start = 0.5;
+        int threshold_cases = 0;
+        for (int i = 0; i < count; ++i) {
+          if (i > 0 && std::isnan(start)) start = 0.5;
+          const tarpo::reference::LiteralTarget expected = tarpo::reference::literal_solve(
+              targets[i], start, {c.step_tol, c.residual_tol, c.max_iter},
+              [&](double x, double& value, double& slope) {
+                return literal_pair(8, x, delta, 0, value, slope);
+              });
+          start = expected.x;
+          // The residual carries the rounding of g and of t times the slope:
+          // 16 ulp of each is "within rounding" of the tolerance.
+          double value = 0;
+          double slope = 0;
+          literal_pair(8, expected.x, delta, 0, value, slope);
+          const double rounding =
+              16 * 0x1p-52 * (std::fabs(targets[i]) + std::fabs(slope * expected.x));
+          if (std::fabs(expected.step / c.step_tol - 1) < 1e-4 ||
+              std::fabs(expected.residual - c.residual_tol) <= rounding + 1e-4 * c.residual_tol) {
+            ++threshold_cases;
+            continue;
+          }
+          SCOPED_TRACE(testing::Message() << "target " << i << " " << targets[i]);
+          ASSERT_EQ(status[i], expected.code);
+          if (std::isnan(expected.x)) {
+            EXPECT_TRUE(std::isnan(t[i]));
+          } else if (expected.code == 1) {
+            EXPECT_LE(ulps_between(t[i], expected.x), 8) << t[i] << " " << expected.x;
+          } else {
+            EXPECT_NEAR(t[i], expected.x, 1e-9) << t[i] << " " << expected.x;
+          }
         }
-        SCOPED_TRACE(testing::Message() << "target " << i << " " << targets[i]);
-        ASSERT_EQ(status[i], expected.code);
-        if (std::isnan(expected.x)) {
-          EXPECT_TRUE(std::isnan(t[i]));
-        } else if (expected.code == 1) {
-          EXPECT_LE(ulps_between(t[i], expected.x), 8) << t[i] << " " << expected.x;
-        } else {
-          EXPECT_NEAR(t[i], expected.x, 1e-9) << t[i] << " " << expected.x;
+        // At 1e-14 nearly every residual test is decided by rounding.
+        if (c.residual_tol >= 1e-12) {
+          EXPECT_LT(threshold_cases, count / 10);
         }
-      }
-      // At 1e-14 nearly every residual test is decided by rounding.
-      if (c.residual_tol >= 1e-12) {
-        EXPECT_LT(threshold_cases, count / 10);
       }
     }
   }
