@@ -432,7 +432,7 @@ def inverse_deriv_cases(sizes, rng, tarpo):
             cases.append(Case("inverseDerivPhiBB", "tarpo.host.inverse_deriv_phi_bb",
                               f"vectorised NumPy Newton, {name}",
                               f"n = {n:.0e}", library, peer, solutions_agree(1e-8),
-                              target="for information"))
+                              target=">= 1.2" if family == 8 else "for information"))
     return cases
 
 

@@ -218,7 +218,9 @@ TARPO_API void jointDensity(const double* xData, const double* yData, const int*
  * where a step lands within a part in 10^4 of stepTol or a residual within
  * rounding of residualTol (16 ulp of the target and of t times the slope).
  * Every other family and other delta give the bits of a solver calling the
- * exported derivatives. */
+ * exported derivatives.  The targets are solved side by side in vector lanes,
+ * each from a guess of where the one before ends, and again from the true end
+ * wherever the guess missed it by a bit; the results are the serial chain's. */
 TARPO_API void inverseDerivPhiBB(const double* targets, const int* count, const double* delta,
                                  const double* theta, double* tOut, const int* family,
                                  const double* stepTol, const double* residualTol,

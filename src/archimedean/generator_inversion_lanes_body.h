@@ -151,7 +151,7 @@ struct LaneOps {
 };
 
 inline constexpr int kLanes = kVectors * kWidth;
-inline constexpr int kBlock = 512;
+inline constexpr int kBlock = 1024;
 
 struct Slots {
   double x[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
@@ -202,9 +202,14 @@ void solve_each_in_lanes(const Pair& pair, const double* targets, const double* 
       simd::store(slots.residual + o, s.residual);
       simd::store(slots.steps + o, steps);
       const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
+      // The busy lanes whose target ended, as bits: no branch per lane.
+      unsigned ended = 0;
       for (int k = 0; k < kWidth; ++k) {
+        ended |= static_cast<unsigned>((going[k] == 0) & (slots.index[o + k] >= 0)) << k;
+      }
+      for (; ended != 0; ended &= ended - 1) {
+        const int k = __builtin_ctz(ended);
         const int l = o + k;
-        if (going[k] || slots.index[l] < 0) continue;
         finish(slots.index[l],
                NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
         --busy;
