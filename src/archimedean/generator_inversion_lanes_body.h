@@ -151,7 +151,7 @@ struct LaneOps {
 };
 
 inline constexpr int kLanes = kVectors * kWidth;
-inline constexpr int kBlock = 1024;
+inline constexpr int kBlock = 512;
 
 struct Slots {
   double x[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
