@@ -7,12 +7,12 @@
 // guessing each start.  A first pass solves every target of the block from
 // 0.5; a second solves target i from the first pass's end of target i - 1,
 // and the block's first target from the end of the block before.  Newton
-// iterations from different starts nearly always end on the same double, so
-// nearly every guess is the end the target before then reaches; a target
-// whose start is not, bit for bit, is solved again, alone, from the right
-// one.  The lanes evaluate the same pair with the same bits as the
-// one-at-a-time solve, so every target gets exactly what the serial chain
-// gives it.
+// iterations from different starts usually end on the same double (for over
+// nine targets in ten, measured), so most guesses are the end the target
+// before then reaches; the targets whose start is not, bit for bit, are
+// solved again from the right one, in rounds of lanes and then one by one.  The lanes evaluate the
+// same pair with the same bits as the one-at-a-time solve, so every target gets exactly what the
+// serial chain gives it.
 #ifndef TARPO_ARCHIMEDEAN_GENERATOR_INVERSION_LANES_BODY_H
 #define TARPO_ARCHIMEDEAN_GENERATOR_INVERSION_LANES_BODY_H
 
@@ -94,13 +94,12 @@ CataloguePair<Scalar, Form> catalogue_pair(const Scalar& scalar, const Form& for
 }
 
 // phi' and phi'' of the Gumbel generator L^delta, L = -ln t, for 1 <= delta <= 100:
-//   phi'  = -delta L^(delta - 1) / t,  phi'' = delta L^(delta - 1) (L + delta - 1) / (L t^2),
-// with ln t and ln L in two parts and L^(delta - 1) / t and / t^2 each one
-// exponential of them.  The value is within 4 ulp of the catalogue's and the
-// slope within 6 (measured 3 and 5); t outside [2^-1022, 1), and values beyond
-// 1e300 or below 1e-300, take the catalogue's pair.  One target alone is
-// evaluated in every lane of a vector, so that it gets the bits it gets among
-// others.
+//   phi'  = -delta L^(delta - 1) / t,  phi'' = -phi' (L + delta - 1) / (L t),
+// with ln t and ln L in two parts and L^(delta - 1) / t one exponential of
+// them.  The value is within 4 ulp of the catalogue's and the slope within 6
+// (measured 3 and 5); t outside [2^-1022, 1), and values beyond 1e300 or below
+// 1e-300, take the catalogue's pair.  One target alone is evaluated in every
+// lane, so that it gets the bits it gets among others.
 struct LowLatencyGumbel {
   static constexpr bool kSolvable = true;
   double delta;
