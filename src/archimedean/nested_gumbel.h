@@ -124,7 +124,7 @@ inline bool nested_split_serves(double outer, double inner) {
 // results, not 106 bits, and exp(X - L) multiplies that error in X and L by
 // their size: up to 32 it stays below 2^-55.  Beyond, (u, v or w below
 // about e^-16) the long double form takes over.
-inline constexpr double kLargestRoot = 32;
+inline constexpr double kNestedLargestRoot = 32;
 
 // What depends on the parameters alone, formed once in double: the
 // differences are exact double-doubles.
@@ -209,7 +209,7 @@ template <class V>
   const LogSum<V> t = log_sum(pair.log_p, log_root_w * lift<V>(q.outer), special);
   const NestedDouble<V> log_l = t.sum / lift<V>(q.outer);
   const NestedDouble<V> l = simd::exp_wide(log_l, special);
-  special.mark((pair.x.hi > kLargestRoot) | (l.hi > kLargestRoot));
+  special.mark((pair.x.hi > kNestedLargestRoot) | (l.hi > kNestedLargestRoot));
   const NestedDouble<V> m = l + lift<V>(q.outer_minus_one);
   const NestedDouble<V> inner_minus_one = lift<V>(q.inner_minus_one);
   const NestedDouble<V> root_terms = m * (m + inner_minus_one) + lift<V>(q.outer_minus_one);
@@ -272,7 +272,7 @@ inline NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, dou
     Special<double> scalar;
     parts = nested_pair_parts(q, u, v, scalar);
   }
-  return {u, v, outer, inner, split && parts.x.hi <= kLargestRoot, q, parts};
+  return {u, v, outer, inner, split && parts.x.hi <= kNestedLargestRoot, q, parts};
 }
 
 // The same value and slope for the sampler's Newton steps: the pair's parts
