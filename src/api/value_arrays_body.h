@@ -24,7 +24,7 @@
 
 #include "api/value_arrays.h"
 #include "archimedean/generator_catalogue.h"
-#include "archimedean/nested_gumbel.h"
+#include "archimedean/nested_gumbel_form.h"
 #include "regression/kernel_catalogue.h"
 #include "simd/double_double.h"
 #include "simd/lanes.h"
@@ -228,7 +228,7 @@ void kernel_values(int kernel, std::int64_t n, const double* x, double* out) {
 }
 
 // A vector at a time; the last, partial vector is padded with 1/2, a lane
-// never stored.
+// never stored.  One call site keeps the long form once in the code.
 void cond_b6_prob_values(std::int64_t n, const double* u, const double* v, const double* w,
                          double outer, double inner, double* prob, double* prob_deriv) {
   if (!archimedean::nested_split_serves(outer, inner)) {
@@ -242,28 +242,34 @@ void cond_b6_prob_values(std::int64_t n, const double* u, const double* v, const
     return;
   }
   const archimedean::NestedParameters q = archimedean::nested_parameters(outer, inner);
-  Lanes value;
-  Lanes slope;
-  std::int64_t i = 0;
-  for (; i + kWidth <= n; i += kWidth) {
-    cond_b6_lanes(q, simd::load<Lanes>(u + i), simd::load<Lanes>(v + i), simd::load<Lanes>(w + i),
-                  value, slope);
-    simd::store(prob + i, value);
-    if (prob_deriv != nullptr) simd::store(prob_deriv + i, slope);
-  }
-  if (i == n) return;
-  Lanes uu = simd::splat<Lanes>(0.5);
-  Lanes vv = uu;
-  Lanes ww = uu;
-  for (int l = 0; i + l < n; ++l) {
-    uu[l] = u[i + l];
-    vv[l] = v[i + l];
-    ww[l] = w[i + l];
-  }
-  cond_b6_lanes(q, uu, vv, ww, value, slope);
-  for (int l = 0; i + l < n; ++l) {
-    prob[i + l] = value[l];
-    if (prob_deriv != nullptr) prob_deriv[i + l] = slope[l];
+  for (std::int64_t i = 0; i < n; i += kWidth) {
+    const int count = static_cast<int>(n - i < kWidth ? n - i : kWidth);
+    Lanes uu = simd::splat<Lanes>(0.5);
+    Lanes vv = uu;
+    Lanes ww = uu;
+    if (count == kWidth) {
+      uu = simd::load<Lanes>(u + i);
+      vv = simd::load<Lanes>(v + i);
+      ww = simd::load<Lanes>(w + i);
+    } else {
+      for (int l = 0; l < count; ++l) {
+        uu[l] = u[i + l];
+        vv[l] = v[i + l];
+        ww[l] = w[i + l];
+      }
+    }
+    Lanes value;
+    Lanes slope;
+    cond_b6_lanes(q, uu, vv, ww, value, slope);
+    if (count == kWidth) {
+      simd::store(prob + i, value);
+      if (prob_deriv != nullptr) simd::store(prob_deriv + i, slope);
+    } else {
+      for (int l = 0; l < count; ++l) {
+        prob[i + l] = value[l];
+        if (prob_deriv != nullptr) prob_deriv[i + l] = slope[l];
+      }
+    }
   }
 }
 
