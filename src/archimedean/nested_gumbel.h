@@ -28,11 +28,12 @@
 // smaller over the larger: sums of positive terms, whose logarithms take the
 // logarithm of 1 + r back.  At ti = to the G terms vanish and p's logarithm,
 // log P - log T, enters the sum itself, since r may lie below the range of
-// the exponential.  The form is written over a value type, double for
-// CondB6Prob and vector lanes for its array form, with the same operations in
-// the same order.  Everything else (the ends of (0, 1) and beyond, NaN,
-// to = 1, parameters outside that range) keeps the long double form, whose
-// limits hosts see there.
+// the exponential.  The form (nested_gumbel_form.h) is written over a value
+// type, double for CondB6Prob and vector lanes for its array form, with the
+// same operations in the same order.  Everything else keeps the long double
+// form, whose limits hosts see there: the ends of (0, 1) and beyond, NaN,
+// to = 1, parameters outside that range, and X or L above 32, where the
+// double-double exponential's own error times L would count.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_H
 

@@ -23,9 +23,10 @@ inline bool nested_split_serves(double outer, double inner) {
 }
 
 // The double-double exponential and logarithm hold about 2^-60 of their
-// results, not 106 bits, and exp(X - L) multiplies that error in X and L by
-// their size: up to 32 it stays below 2^-55.  Beyond, (u, v or w below
-// about e^-16) the long double form takes over.
+// results, not 106 bits (their series' tails are summed in double), and
+// exp(X - L) multiplies that error in X and L by their size: up to 32 it
+// stays below 2^-55.  Beyond (u, v or w below e^-32, or below e^-16 for some
+// parameters) the long double form takes over.
 inline constexpr double kNestedLargestRoot = 32;
 
 // What depends on the parameters alone, formed once in double: the
