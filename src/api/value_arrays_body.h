@@ -222,7 +222,12 @@ void kernel_values(int kernel, std::int64_t n, const double* x, double* out) {
   deriv = r.prob_deriv;
   if (simd::any<Lanes>(special.lanes)) {
     for (int l = 0; l < kWidth; ++l) {
-      if (special.lanes[l]) CondB6Prob(u[l], v[l], w[l], q.outer, q.inner, &prob[l], &deriv[l]);
+      if (!special.lanes[l]) continue;
+      double value;
+      double slope;
+      CondB6Prob(u[l], v[l], w[l], q.outer, q.inner, &value, &slope);
+      prob[l] = value;
+      deriv[l] = slope;
     }
   }
 }
