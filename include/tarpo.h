@@ -321,11 +321,18 @@ TARPO_API double PrimeKCGumbel(double t, double delta);
 /* CondB6Prob: P(W <= w | U = u, V = v) in the nested Gumbel copula with outer
  * parameter outerTheta and inner parameter innerTheta, written to *prob, and
  * its derivative in w, written to *probDeriv (in that order).  The closed
- * forms are evaluated in long double with the terms in (-ln w)^outerTheta
- * gathered, so that no term is negative for innerTheta >= outerTheta >= 1;
- * there, with u, v, w in (0, 1), both outputs are within 2 ulp of their
- * exact values wherever those are normal doubles (docs/accuracy.md: at most
- * 0.8 ulp). */
+ * forms have the terms in (-ln w)^outerTheta gathered, so that no term is
+ * negative for innerTheta >= outerTheta >= 1; for 1 < outerTheta <=
+ * innerTheta <= 2^64 and u, v, w in (0, 1) each output is the exponential
+ * of one double-double sum of logarithms, rounded once, except where
+ * X = ((-ln u)^innerTheta + (-ln v)^innerTheta)^(1/innerTheta) or
+ * (X^outerTheta + (-ln w)^outerTheta)^(1/outerTheta) exceeds 32 (u, v or w
+ * below e^-32, or below e^-16 for some parameters): there, at the ends of
+ * (0, 1) and beyond, for NaN, outerTheta = 1 and other parameters the forms
+ * are evaluated in long double.  With
+ * innerTheta >= outerTheta >= 1 and u, v, w in (0, 1) both outputs are
+ * within 2 ulp of their exact values wherever those are normal doubles
+ * (docs/accuracy.md: at most 0.8 ulp). */
 TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta,
                           double* prob, double* probDeriv);
 

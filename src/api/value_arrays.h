@@ -15,6 +15,10 @@ struct ValueArrays {
                     double* out);
   // out[i] = kernel `kernel` (1 to 7) of x[i], for i < n; out may be x.
   void (*kernel)(int kernel, std::int64_t n, const double* x, double* out);
+  // prob[i], prob_deriv[i] = CondB6Prob(u[i], v[i], w[i], outer, inner), for
+  // i < n; prob_deriv may be null.
+  void (*cond_b6_prob)(std::int64_t n, const double* u, const double* v, const double* w,
+                       double outer, double inner, double* prob, double* prob_deriv);
 };
 
 namespace baseline {

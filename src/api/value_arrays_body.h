@@ -11,7 +11,10 @@
 // whose forms are in long double.  Kernels 1 and 3 to 6 are arithmetic and
 // selects, the same over lanes as in the scalar kernels; kernels 2 and 7 use
 // the C library's cos and exp, whose bits no vector form reproduces, and call
-// the exported kernels.
+// the exported kernels.  CondB6Prob's double-double form (archimedean/
+// nested_gumbel.h) runs over lanes for the parameters it serves; a lane with
+// u, v or w outside (0, 1) or whose form meets a special value or leaves the
+// double-double range is recomputed by CondB6Prob itself.
 #ifndef TARPO_API_VALUE_ARRAYS_BODY_H
 #define TARPO_API_VALUE_ARRAYS_BODY_H
 
@@ -21,6 +24,7 @@
 
 #include "api/value_arrays.h"
 #include "archimedean/generator_catalogue.h"
+#include "archimedean/nested_gumbel_form.h"
 #include "regression/kernel_catalogue.h"
 #include "simd/double_double.h"
 #include "simd/lanes.h"
@@ -204,7 +208,79 @@ void kernel_values(int kernel, std::int64_t n, const double* x, double* out) {
   }
 }
 
-constexpr ValueArrays value_arrays() { return {kWidth, generator_values, kernel_values}; }
+[[gnu::always_inline]] inline simd::LaneMask inside_unit(Lanes x) { return (x > 0.0) & (x < 1.0); }
+
+// One vector of CondB6Prob's results; special lanes by CondB6Prob itself.
+[[gnu::always_inline]] inline void cond_b6_lanes(const archimedean::NestedParameters& q, Lanes u,
+                                                 Lanes v, Lanes w, Lanes& prob, Lanes& deriv) {
+  namespace a = archimedean;
+  Special<Lanes> special;
+  special.mark(~(inside_unit(u) & inside_unit(v) & inside_unit(w)));
+  const a::NestedValues<Lanes> r =
+      a::nested_values(q, a::nested_pair_parts(q, u, v, special), w, special);
+  prob = r.prob;
+  deriv = r.prob_deriv;
+  if (simd::any<Lanes>(special.lanes)) {
+    for (int l = 0; l < kWidth; ++l) {
+      if (!special.lanes[l]) continue;
+      double value;
+      double slope;
+      CondB6Prob(u[l], v[l], w[l], q.outer, q.inner, &value, &slope);
+      prob[l] = value;
+      deriv[l] = slope;
+    }
+  }
+}
+
+// A vector at a time; the last, partial vector is padded with 1/2, a lane
+// never stored.  One call site keeps the long form once in the code.
+void cond_b6_prob_values(std::int64_t n, const double* u, const double* v, const double* w,
+                         double outer, double inner, double* prob, double* prob_deriv) {
+  if (!archimedean::nested_split_serves(outer, inner)) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      double value;
+      double slope;
+      CondB6Prob(u[i], v[i], w[i], outer, inner, &value, &slope);
+      prob[i] = value;
+      if (prob_deriv != nullptr) prob_deriv[i] = slope;
+    }
+    return;
+  }
+  const archimedean::NestedParameters q = archimedean::nested_parameters(outer, inner);
+  for (std::int64_t i = 0; i < n; i += kWidth) {
+    const int count = static_cast<int>(n - i < kWidth ? n - i : kWidth);
+    Lanes uu = simd::splat<Lanes>(0.5);
+    Lanes vv = uu;
+    Lanes ww = uu;
+    if (count == kWidth) {
+      uu = simd::load<Lanes>(u + i);
+      vv = simd::load<Lanes>(v + i);
+      ww = simd::load<Lanes>(w + i);
+    } else {
+      for (int l = 0; l < count; ++l) {
+        uu[l] = u[i + l];
+        vv[l] = v[i + l];
+        ww[l] = w[i + l];
+      }
+    }
+    Lanes value;
+    Lanes slope;
+    cond_b6_lanes(q, uu, vv, ww, value, slope);
+    if (count == kWidth) {
+      simd::store(prob + i, value);
+      if (prob_deriv != nullptr) simd::store(prob_deriv + i, slope);
+    } else {
+      for (int l = 0; l < count; ++l) {
+        prob[i + l] = value[l];
+        if (prob_deriv != nullptr) prob_deriv[i + l] = slope[l];
+      }
+    }
+  }
+}
+
+constexpr ValueArrays value_arrays() {
+  return {kWidth, generator_values, kernel_values, cond_b6_prob_values};
+}
 
 }  // namespace
 }  // namespace tarpo::api

@@ -93,16 +93,12 @@ extern "C" tarpo_status tarpo_cond_b6_prob_values(int64_t n, const double* u, co
     require_array(kRoutine, "v", v, n);
     require_array(kRoutine, "w", w, n);
     require_array(kRoutine, "prob", prob, n);
+    const ValueArrays& arrays = value_arrays();
     auto body = [&](std::int64_t c, Checkpoint&) {
       const std::int64_t begin = c * kCondChunk;
-      const std::int64_t end = std::min(n, begin + kCondChunk);
-      for (std::int64_t i = begin; i < end; ++i) {
-        double value;
-        double slope;
-        CondB6Prob(u[i], v[i], w[i], outer, inner, &value, &slope);
-        prob[i] = value;
-        if (prob_deriv != nullptr) prob_deriv[i] = slope;
-      }
+      arrays.cond_b6_prob(std::min(n, begin + kCondChunk) - begin, u + begin, v + begin, w + begin,
+                          outer, inner, prob + begin,
+                          prob_deriv != nullptr ? prob_deriv + begin : nullptr);
     };
     parallel_for(settings, chunk_count(n, kCondChunk), body);
   });

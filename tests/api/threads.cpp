@@ -106,6 +106,11 @@ struct Workload {
         tarpo_kernel_values_p(TARPO_KERNEL_GAUSSIAN, n, y.data(), o + 2 * n, options));
     statuses.push_back(tarpo_cond_b6_prob_values_p(n, u.data(), v.data(), t.data(), 2, 6, o + 3 * n,
                                                    nullptr, options));
+    // At outer = 1 CondB6Prob takes its long double form, about 1 us an
+    // element: a run longer than the 50 ms between progress reports, so that
+    // the stopping runs (all on one thread) have one call to stop.
+    statuses.push_back(tarpo_cond_b6_prob_values_p(n, u.data(), v.data(), t.data(), 1, 6, o + 4 * n,
+                                                   nullptr, options));
     return out;
   }
 

@@ -167,6 +167,60 @@ TEST(ValueArrays, EveryVariantGivesTheScalarRoutinesBits) {
   }
 }
 
+// Equal parameters (no G terms), nearly equal ones, the ends of the
+// double-double range (outer next to 1, inner at 2^64), and parameters it does
+// not serve: outer = 1, outside the order, beyond 2^64, not finite.
+const double kCondParameters[][2] = {
+    {2, 6},
+    {1.5, 1.5},
+    {20, 20},
+    {1.2, 30},
+    {1 + 0x1p-40, 1 + 0x1p-39},
+    {5, 5 + 1e-9},
+    {2, 0x1p64},
+    {1, 1},
+    {1, 3},
+    {3, 2},
+    {0.5, 2},
+    {2, 1e30},
+    {std::nan(""), 2},
+    {2, HUGE_VAL},
+};
+
+TEST(ValueArrays, EveryVariantGivesCondB6ProbsBits) {
+  // u, v and w over every band of lane_arguments(), against each other: tiny
+  // values leave the double-double range, values next to 1 make X or -ln w
+  // next to 0.
+  const std::vector<double> t = lane_arguments();
+  const auto n = static_cast<std::int64_t>(t.size());
+  std::vector<double> u(t.rbegin(), t.rend()), w(n);
+  for (std::int64_t i = 0; i < n; ++i) w[i] = t[(i * 7919) % n];
+  for (const Variant& variant : kVariants) {
+    if (!tarpo::common::processor_runs(variant.target)) continue;
+    for (const auto& p : kCondParameters) {
+      SCOPED_TRACE(testing::Message() << variant.name << " outer " << p[0] << " inner " << p[1]);
+      std::vector<double> prob(n, -7), deriv(n, -7), prob_only(n, -7);
+      variant.arrays->cond_b6_prob(n, u.data(), t.data(), w.data(), p[0], p[1], prob.data(),
+                                   deriv.data());
+      variant.arrays->cond_b6_prob(n, u.data(), t.data(), w.data(), p[0], p[1], prob_only.data(),
+                                   nullptr);
+      int differing = 0;
+      for (std::int64_t i = 0; i < n; ++i) {
+        double expected_prob, expected_deriv;
+        CondB6Prob(u[i], t[i], w[i], p[0], p[1], &expected_prob, &expected_deriv);
+        if ((!same_bits(prob[i], expected_prob) || !same_bits(deriv[i], expected_deriv) ||
+             !same_bits(prob_only[i], expected_prob)) &&
+            ++differing <= 3) {
+          ADD_FAILURE() << "u, v, w = " << u[i] << ", " << t[i] << ", " << w[i] << ": " << prob[i]
+                        << ", " << deriv[i] << " where CondB6Prob gives " << expected_prob << ", "
+                        << expected_deriv;
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 TEST(KernelValues, AreTheScalarKernelsBitForBit) {
   double (*const scalar[])(double) = {kernel1, kernel2, kernel3, kernel4,
                                       kernel5, kernel6, kernel7};
