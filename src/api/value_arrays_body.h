@@ -92,6 +92,18 @@ template <class Form, class Scalar>
 void map_lanes(std::int64_t n, const double* t, double* out, const Form& form,
                const Scalar& scalar) {
   std::int64_t i = 0;
+  // Two vectors a step, their forms side by side: each form is a long chain
+  // of dependent operations, and two independent ones keep the units busy.
+  for (; i + 2 * kWidth <= n; i += 2 * kWidth) {
+    const Lanes x0 = simd::load<Lanes>(t + i);
+    const Lanes x1 = simd::load<Lanes>(t + i + kWidth);
+    Special<Lanes> special0;
+    Special<Lanes> special1;
+    const Lanes y0 = form(x0, special0);
+    const Lanes y1 = form(x1, special1);
+    simd::store(out + i, finish(x0, y0, special0, scalar));
+    simd::store(out + i + kWidth, finish(x1, y1, special1, scalar));
+  }
   for (; i + kWidth <= n; i += kWidth) {
     const Lanes x = simd::load<Lanes>(t + i);
     Special<Lanes> special;
@@ -114,51 +126,58 @@ void generator_values(int function, std::int64_t n, const double* t, double delt
   switch (lanes ? function : -1) {
     case TARPO_PHI_PRIME_BB1: {
       const a::Bb1Parameters q = a::bb1_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb1_first(q, a::bb1_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb1_first(q, a::bb1_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_PRIME_BB1: {
       const a::Bb1Parameters q = a::bb1_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb1_second(q, a::bb1_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb1_second(q, a::bb1_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_BB6: {
       const a::ScaledParameters q = a::scaled_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb6_first(q, a::bb6_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb6_first(q, a::bb6_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_PRIME_BB6: {
       const a::ScaledParameters q = a::scaled_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb6_second(q, a::bb6_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb6_second(q, a::bb6_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_BB7: {
       const a::ScaledParameters q = a::scaled_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb7_first(q, a::bb7_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb7_first(q, a::bb7_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_PRIME_BB7: {
       const a::ScaledParameters q = a::scaled_parameters(delta, theta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::bb7_second(q, a::bb7_parts(x, q, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::bb7_second(q, a::bb7_parts(x, q, s), s);
+      });
     }
     case TARPO_PHI_PRIME_GUMBEL: {
       const a::GumbelParameters q = a::gumbel_parameters(delta);
-      return run(
-          [&](Lanes x, Special<Lanes>& s) { return a::gumbel_first(q, a::gumbel_parts(x, s), s); });
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
+        return a::gumbel_first(q, a::gumbel_parts(x, s), s);
+      });
     }
     case TARPO_PHI_PRIME_PRIME_GUMBEL: {
       const a::GumbelParameters q = a::gumbel_parameters(delta);
-      return run([&](Lanes x, Special<Lanes>& s) {
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
         return a::gumbel_second(q, a::gumbel_parts(x, s), s);
       });
     }
     case TARPO_KC_GUMBEL:
-      return run([&](Lanes x, Special<Lanes>& s) {
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
         return a::kendall_gumbel_at(x, delta, a::kendall_l(x, s));
       });
     case TARPO_PRIME_KC_GUMBEL:
-      return run([&](Lanes x, Special<Lanes>& s) {
+      return run([&](Lanes x, Special<Lanes> & s) __attribute__((always_inline)) {
         return a::kendall_prime_gumbel_at(delta, a::kendall_l(x, s));
       });
     default:
