@@ -214,53 +214,89 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
   }
 }
 
+// Lane l's bit of a mask at bit l, a template so that only the branch of
+// this unit's width is formed.
+template <class Mask>
+[[gnu::always_inline]] inline std::uint64_t lane_bits(Mask m) {
+  constexpr int kMaskWidth = static_cast<int>(sizeof(Mask) / sizeof(std::int64_t));
+#if defined(__AVX512F__)
+  if constexpr (kMaskWidth == 8) {
+    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m));
+  }
+#endif
+#if defined(__AVX__)
+  if constexpr (kMaskWidth == 4) {
+    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+  }
+#endif
+#if defined(__SSE2__)
+  if constexpr (kMaskWidth == 2) {
+    return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+  }
+#endif
+  std::uint64_t bits = 0;
+  for (int l = 0; l < kMaskWidth; ++l) bits |= std::uint64_t{m[l] != 0} << l;
+  return bits;
+}
+
 // Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
-// takes the next draw of the run at once, so no lane idles while others
-// iterate.  The pair parts of a run are formed first, a vector at a time.
-// Two vectors, evaluated stage by stage (values_at): on AVX-512 measured
-// 8.2e6 draws/s against 5.9e6 with one and 7.3e6 with three.
+// takes the next draw at once, so no lane idles while others iterate, and
+// the draws flow across runs without waiting for a run's last one.  The pair
+// parts of a run are formed first, a vector at a time.  Two vectors,
+// evaluated stage by stage (values_at): on AVX-512 measured 8.2e6 draws/s
+// against 5.9e6 with one and 7.3e6 with three.
 inline constexpr int kVectors = 2;
 inline constexpr int kLanes = kVectors * kWidth;
+static_assert(kLanes <= 64, "a lane mask is one word");
 inline constexpr int kRun = 256;
+static_assert(kRun % kWidth == 0, "a run is whole vectors");
 
-struct PairRun {
+struct alignas(64) PairRun {
   double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
   double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
 };
 
+// The pair parts of draws 0 .. m-1, whole vectors at a time: a run holds
+// whole vectors, so only the loads of a last partial vector need padding.
 inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
                        double inner) {
   for (int first = 0; first < m; first += kWidth) {
-    const int used = m - first < kWidth ? m - first : kWidth;
-    Lanes ul = splat(0.5), vl = splat(0.5);
-    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
-    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
-    const Lanes served = select(pair.served, splat(1.0), Lanes{});
-    for (int l = 0; l < used; ++l) {
-      const int i = first + l;
-      run.ln_x_hi[i] = pair.ln_x.hi[l], run.ln_x_lo[i] = pair.ln_x.lo[l];
-      run.x_hi[i] = pair.x.hi[l], run.x_lo[i] = pair.x.lo[l], run.p[i] = pair.p[l];
-      run.p_low[i] = pair.p_low[l];
-      run.ln_x_pow_hi[i] = pair.ln_x_pow.hi[l], run.ln_x_pow_lo[i] = pair.ln_x_pow.lo[l];
-      run.denominator[i] = pair.denominator[l], run.served[i] = served[l];
+    Lanes ul, vl;
+    if (m - first >= kWidth) {
+      ul = simd::load<Lanes>(u + first);
+      vl = simd::load<Lanes>(v + first);
+    } else {
+      ul = splat(0.5), vl = splat(0.5);
+      for (int l = 0; l < m - first; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
     }
+    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    simd::store(run.ln_x_hi + first, pair.ln_x.hi);
+    simd::store(run.ln_x_lo + first, pair.ln_x.lo);
+    simd::store(run.x_hi + first, pair.x.hi);
+    simd::store(run.x_lo + first, pair.x.lo);
+    simd::store(run.p + first, pair.p);
+    simd::store(run.p_low + first, pair.p_low);
+    simd::store(run.ln_x_pow_hi + first, pair.ln_x_pow.hi);
+    simd::store(run.ln_x_pow_lo + first, pair.ln_x_pow.lo);
+    simd::store(run.denominator + first, pair.denominator);
+    simd::store(run.served + first, select(pair.served, splat(1.0), Lanes{}));
   }
 }
 
 // The lanes' draws and their pair parts, as the vectors load them.
-struct Slots {
+struct alignas(64) Slots {
   double w[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
   double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes], p_low[kLanes];
   double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
-  int draw[kLanes];  // in the run, or -1 for an idle lane
+  std::int64_t draw[kLanes];  // the draw's index in the call
 
-  void take(int l, int i, const PairRun& run, double target_value) {
+  void take(int l, int i, std::int64_t d, const PairRun& run, double target_value) {
     w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
-    take_pair(l, i, run);
+    take_pair(l, i, d, run);
   }
 
-  void take_pair(int l, int i, const PairRun& run) {
-    draw[l] = i;
+  void take_pair(int l, int i, std::int64_t d, const PairRun& run) {
+    draw[l] = d;
     ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
     x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i], p_low[l] = run.p_low[i];
     ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
@@ -281,79 +317,101 @@ struct Slots {
   }
 };
 
-// The values of every busy lane at w, the long double form's where the
-// vector form does not serve.
-inline void slot_values(const Slots& slots, const Lanes* w, std::int64_t first, const double* u,
+// The values of every lane at w, the long double form's for the busy lanes
+// the vector form does not serve.
+inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, const double* u,
                         const double* v, double outer, double inner, ValueLanes* r) {
   PairLanes pairs[kVectors];
   for (int j = 0; j < kVectors; ++j) pairs[j] = slots.pair(j);
   values_at<kVectors>(pairs, w, outer, inner, r);
-  for (int j = 0; j < kVectors; ++j) {
-    for (int k = 0; k < kWidth; ++k) {
-      const int i = slots.draw[j * kWidth + k];
-      if (r[j].served[k] || i < 0) continue;
-      const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
-      r[j].value[k] = g.value;
-      r[j].slope[k] = g.slope;
-    }
+  std::uint64_t wide = 0;
+  for (int j = 0; j < kVectors; ++j) wide |= lane_bits(~r[j].served) << (j * kWidth);
+  for (wide &= busy; wide != 0; wide &= wide - 1) {
+    const int l = __builtin_ctzll(wide);
+    const std::int64_t i = slots.draw[l];
+    const ValueAndSlope g = wide_values(u[i], v[i], w[l / kWidth][l % kWidth], outer, inner);
+    r[l / kWidth].value[l % kWidth] = g.value;
+    r[l / kWidth].slope[l % kWidth] = g.slope;
   }
 }
+
+// Hands out the draws of a call in order, forming each run's pair parts when
+// its first draw is taken: a slot copies what it needs, so a run may be
+// replaced while earlier draws are still in flight.
+struct DrawQueue {
+  DrawQueue(const double* u_in, const double* v_in, double outer_in, double inner_in,
+            std::int64_t n_in)
+      : u(u_in), v(v_in), outer(outer_in), inner(inner_in), n(n_in) {}
+  const double* u;
+  const double* v;
+  double outer;
+  double inner;
+  std::int64_t n;
+  std::int64_t next = 0;
+  std::int64_t run_first = 0;
+  int run_size = 0;
+  PairRun run;
+
+  bool empty() const { return next == n; }
+  // The next draw's place in the run, after forming the run if it starts there.
+  int advance() {
+    if (next == run_first + run_size) {
+      run_first = next;
+      run_size = static_cast<int>(n - next < kRun ? n - next : kRun);
+      form_pairs(run, run_size, u + run_first, v + run_first, outer, inner);
+    }
+    return static_cast<int>(next++ - run_first);
+  }
+};
 
 void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                   double outer, double inner, const NewtonControls& controls, double* w_out,
                   int* status) {
-  PairRun run;
-  Slots slots;
-  for (std::int64_t first = 0; first < n; first += kRun) {
-    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
-    form_pairs(run, m, u + first, v + first, outer, inner);
-    int next = 0;
-    int busy = 0;
-    const auto finish = [&](int i, const NewtonState& s) {
-      const NewtonResult r = newton_result(s, controls);
-      w_out[first + i] = r.x;
-      status[first + i] = r.outcome;
-    };
-    // Lane l takes the next draw that has a step to take; the others end at once.
-    const auto refill = [&](int l) {
-      while (next < m) {
-        const int i = next++;
-        if (newton_continues(NewtonState{0.5}, controls)) {
-          slots.take(l, i, run, targets[first + i]);
-          ++busy;
-          return;
-        }
-        finish(i, NewtonState{0.5});
-      }
-      slots.draw[l] = -1;
-    };
-    for (int l = 0; l < kLanes; ++l) {
-      slots.take(l, 0, run, 0.5);  // every lane holds a valid pair
-      refill(l);
+  // Every draw starts at 0.5 in the same state: controls that allow no step
+  // end them all there.
+  if (!newton_continues(NewtonState{0.5}, controls)) {
+    const NewtonResult r = newton_result(NewtonState{0.5}, controls);
+    for (std::int64_t i = 0; i < n; ++i) w_out[i] = r.x, status[i] = r.outcome;
+    return;
+  }
+  DrawQueue queue(u, v, outer, inner, n);
+  Slots slots{};  // idle lanes evaluate zeros, never read
+  std::uint64_t busy = 0;
+  for (int l = 0; l < kLanes && !queue.empty(); ++l) {
+    const std::int64_t d = queue.next;
+    slots.take(l, queue.advance(), d, queue.run, targets[d]);
+    busy |= std::uint64_t{1} << l;
+  }
+  while (busy != 0) {
+    Lanes w[kVectors];
+    for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
+    ValueLanes r[kVectors];
+    slot_values(slots, w, busy, u, v, outer, inner, r);
+    std::uint64_t ended = 0;
+    for (int j = 0; j < kVectors; ++j) {
+      const int o = j * kWidth;
+      const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
+                                                            simd::load<Lanes>(slots.target + o));
+      const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
+      simd::store(slots.w + o, s.x);
+      simd::store(slots.step + o, s.step);
+      simd::store(slots.residual + o, s.residual);
+      simd::store(slots.steps + o, steps);
+      ended |= lane_bits(~newton_continues_at(s.step, steps, s.residual, controls)) << o;
     }
-    while (busy > 0) {
-      Lanes w[kVectors];
-      for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
-      ValueLanes r[kVectors];
-      slot_values(slots, w, first, u, v, outer, inner, r);
-      for (int j = 0; j < kVectors; ++j) {
-        const int o = j * kWidth;
-        const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
-                                                              simd::load<Lanes>(slots.target + o));
-        const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
-        simd::store(slots.w + o, s.x);
-        simd::store(slots.step + o, s.step);
-        simd::store(slots.residual + o, s.residual);
-        simd::store(slots.steps + o, steps);
-        const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
-        for (int k = 0; k < kWidth; ++k) {
-          const int l = o + k;
-          if (going[k] || slots.draw[l] < 0) continue;
-          finish(slots.draw[l],
-                 NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
-          --busy;
-          refill(l);
-        }
+    for (ended &= busy; ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctzll(ended);
+      const NewtonResult result =
+          newton_result(NewtonState{slots.w[l], slots.step[l], slots.residual[l],
+                                    static_cast<int>(slots.steps[l])},
+                        controls);
+      w_out[slots.draw[l]] = result.x;
+      status[slots.draw[l]] = result.outcome;
+      if (queue.empty()) {
+        busy &= ~(std::uint64_t{1} << l);
+      } else {
+        const std::int64_t d = queue.next;
+        slots.take(l, queue.advance(), d, queue.run, targets[d]);
       }
     }
   }
@@ -361,53 +419,45 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
 
 void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                      double outer, double inner, double* w_out, std::int32_t* evaluations) {
-  PairRun run;
-  Slots slots;
+  DrawQueue queue(u, v, outer, inner, n);
+  Slots slots{};  // idle lanes evaluate zeros, never read
   Bracket_search searches[kLanes];
-  for (std::int64_t first = 0; first < n; first += kRun) {
-    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
-    form_pairs(run, m, u + first, v + first, outer, inner);
-    int next = 0;
-    int busy = 0;
-    const auto finish = [&](int i, const Bracket_search& search) {
-      const Bracketed_draw r = search.result();
-      w_out[first + i] = r.w;
-      if (evaluations != nullptr) evaluations[first + i] = r.evaluations;
-    };
-    const auto refill = [&](int l) {
-      while (next < m) {
-        const int i = next++;
-        const std::int64_t d = first + i;
-        searches[l] = Bracket_search(targets[d], u[d], v[d]);
-        if (!searches[l].done()) {
-          slots.take_pair(l, i, run);
-          ++busy;
-          return;
-        }
-        finish(i, searches[l]);
+  std::uint64_t busy = 0;
+  const auto finish = [&](std::int64_t d, const Bracket_search& search) {
+    const Bracketed_draw r = search.result();
+    w_out[d] = r.w;
+    if (evaluations != nullptr) evaluations[d] = r.evaluations;
+  };
+  // Lane l takes the next draw that has a point to evaluate; the others end at once.
+  const auto refill = [&](int l) {
+    while (!queue.empty()) {
+      const std::int64_t d = queue.next;
+      const int i = queue.advance();
+      searches[l] = Bracket_search(targets[d], u[d], v[d]);
+      if (!searches[l].done()) {
+        slots.take_pair(l, i, d, queue.run);
+        busy |= std::uint64_t{1} << l;
+        return;
       }
-      slots.draw[l] = -1;
-    };
-    for (int l = 0; l < kLanes; ++l) {
-      slots.take_pair(l, 0, run);  // every lane holds a valid pair
-      refill(l);
+      finish(d, searches[l]);
     }
-    while (busy > 0) {
-      Lanes w[kVectors];
-      for (int j = 0; j < kVectors; ++j) {
-        for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
-      }
-      ValueLanes r[kVectors];
-      slot_values(slots, w, first, u, v, outer, inner, r);
-      for (int l = 0; l < kLanes; ++l) {
-        if (slots.draw[l] < 0) continue;
-        Bracket_search& search = searches[l];
-        search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
-        if (!search.done()) continue;
-        finish(slots.draw[l], search);
-        --busy;
-        refill(l);
-      }
+    busy &= ~(std::uint64_t{1} << l);
+  };
+  for (int l = 0; l < kLanes; ++l) refill(l);
+  while (busy != 0) {
+    Lanes w[kVectors];
+    for (int j = 0; j < kVectors; ++j) {
+      for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
+    }
+    ValueLanes r[kVectors];
+    slot_values(slots, w, busy, u, v, outer, inner, r);
+    for (std::uint64_t left = busy; left != 0; left &= left - 1) {
+      const int l = __builtin_ctzll(left);
+      Bracket_search& search = searches[l];
+      search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
+      if (!search.done()) continue;
+      finish(slots.draw[l], search);
+      refill(l);
     }
   }
 }
