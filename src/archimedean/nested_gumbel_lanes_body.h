@@ -29,6 +29,10 @@
 #include "simd/lanes.h"
 #include "simd/log.h"
 
+#ifndef TARPO_DRAW_VECTORS
+#define TARPO_DRAW_VECTORS 2
+#endif
+
 namespace tarpo::archimedean {
 namespace {
 namespace lanes {
@@ -245,7 +249,7 @@ template <class Mask>
 // parts of a run are formed first, a vector at a time.  Two vectors,
 // evaluated stage by stage (values_at): on AVX-512 measured 8.2e6 draws/s
 // against 5.9e6 with one and 7.3e6 with three.
-inline constexpr int kVectors = 2;
+inline constexpr int kVectors = TARPO_DRAW_VECTORS;
 inline constexpr int kLanes = kVectors * kWidth;
 static_assert(kLanes <= 64, "a lane mask is one word");
 inline constexpr int kRun = 256;
