@@ -109,21 +109,33 @@ struct PairLanes {
   LaneMask served;               // u and v in (0, 1), and P where the closed forms hold
 };
 
-[[gnu::always_inline]] inline PairLanes pair_lanes(Lanes u, Lanes v, double outer, double inner) {
-  const LaneMask inside = (u > 0.0) & (u < 1.0) & (v > 0.0) & (v < 1.0);
-  const Lanes half = splat(0.5);
-  const DoubleDouble<Lanes> ln_a = log_minus_log(simd::log_parts<Fma>(select(inside, u, half)));
-  const DoubleDouble<Lanes> ln_b = log_minus_log(simd::log_parts<Fma>(select(inside, v, half)));
-  PairLanes pair;
-  pair.ln_x = log_of_root_of_sum(ln_a, ln_b, inner);
-  pair.x = simd::exp_to_parts<Fma>(pair.ln_x);
-  const DoubleDouble<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
-  pair.p = p.hi;
-  pair.p_low = p.lo;
-  pair.ln_x_pow = times(outer - 1, pair.ln_x);
-  pair.denominator = pair.x.hi + (inner - 1);
-  pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
-  return pair;
+// The pair parts of k vectors, a stage at a time for all of them (see
+// values_at): each lane's arithmetic is that of one vector alone.
+template <int k>
+[[gnu::always_inline]] inline void pair_lanes(const Lanes* u, const Lanes* v, double outer,
+                                              double inner, PairLanes* out) {
+  LaneMask inside[k];
+  DoubleDouble<Lanes> ln_a[k];
+  DoubleDouble<Lanes> ln_b[k];
+  for (int j = 0; j < k; ++j) {
+    inside[j] = (u[j] > 0.0) & (u[j] < 1.0) & (v[j] > 0.0) & (v[j] < 1.0);
+    ln_a[j] = simd::log_parts<Fma>(select(inside[j], u[j], splat(0.5)));
+    ln_b[j] = simd::log_parts<Fma>(select(inside[j], v[j], splat(0.5)));
+  }
+  for (int j = 0; j < k; ++j) ln_a[j] = log_minus_log(ln_a[j]);
+  for (int j = 0; j < k; ++j) ln_b[j] = log_minus_log(ln_b[j]);
+  for (int j = 0; j < k; ++j) out[j].ln_x = log_of_root_of_sum(ln_a[j], ln_b[j], inner);
+  for (int j = 0; j < k; ++j) out[j].x = simd::exp_to_parts<Fma>(out[j].ln_x);
+  for (int j = 0; j < k; ++j) {
+    PairLanes& pair = out[j];
+    const DoubleDouble<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
+    pair.p = p.hi;
+    pair.p_low = p.lo;
+    pair.ln_x_pow = times(outer - 1, pair.ln_x);
+    pair.denominator = pair.x.hi + (inner - 1);
+    pair.served =
+        inside[j] & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
+  }
 }
 
 struct ValueLanes {
@@ -205,7 +217,8 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
     const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
     Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
     for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
-    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    PairLanes pair;
+    pair_lanes<1>(&ul, &vl, outer, inner, &pair);
     ValueLanes r;
     values_at<1>(&pair, &wl, outer, inner, &r);
     for (int l = 0; l < used; ++l) {
@@ -256,37 +269,45 @@ inline constexpr int kVectors = TARPO_DRAW_VECTORS;
 inline constexpr int kLanes = kVectors * kWidth;
 static_assert(kLanes <= 64, "a lane mask is one word");
 inline constexpr int kRun = 256;
-static_assert(kRun % kWidth == 0, "a run is whole vectors");
+static_assert(kRun % kLanes == 0, "a run is whole groups of vectors");
 
 struct alignas(64) PairRun {
   double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
   double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
 };
 
-// The pair parts of draws 0 .. m-1, whole vectors at a time: a run holds
-// whole vectors, so only the loads of a last partial vector need padding.
+// The pair parts of draws 0 .. m-1, kVectors whole vectors at a time: a run
+// holds whole groups of vectors, so only the loads past m need padding.
 inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
                        double inner) {
-  for (int first = 0; first < m; first += kWidth) {
-    Lanes ul, vl;
-    if (m - first >= kWidth) {
-      ul = simd::load<Lanes>(u + first);
-      vl = simd::load<Lanes>(v + first);
-    } else {
-      ul = splat(0.5), vl = splat(0.5);
-      for (int l = 0; l < m - first; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
+  for (int first = 0; first < m; first += kLanes) {
+    Lanes ul[kVectors], vl[kVectors];
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      if (m - at >= kWidth) {
+        ul[j] = simd::load<Lanes>(u + at);
+        vl[j] = simd::load<Lanes>(v + at);
+      } else {
+        ul[j] = splat(0.5), vl[j] = splat(0.5);
+        for (int l = 0; l < m - at; ++l) ul[j][l] = u[at + l], vl[j][l] = v[at + l];
+      }
     }
-    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
-    simd::store(run.ln_x_hi + first, pair.ln_x.hi);
-    simd::store(run.ln_x_lo + first, pair.ln_x.lo);
-    simd::store(run.x_hi + first, pair.x.hi);
-    simd::store(run.x_lo + first, pair.x.lo);
-    simd::store(run.p + first, pair.p);
-    simd::store(run.p_low + first, pair.p_low);
-    simd::store(run.ln_x_pow_hi + first, pair.ln_x_pow.hi);
-    simd::store(run.ln_x_pow_lo + first, pair.ln_x_pow.lo);
-    simd::store(run.denominator + first, pair.denominator);
-    simd::store(run.served + first, select(pair.served, splat(1.0), Lanes{}));
+    PairLanes pairs[kVectors];
+    pair_lanes<kVectors>(ul, vl, outer, inner, pairs);
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      const PairLanes& pair = pairs[j];
+      simd::store(run.ln_x_hi + at, pair.ln_x.hi);
+      simd::store(run.ln_x_lo + at, pair.ln_x.lo);
+      simd::store(run.x_hi + at, pair.x.hi);
+      simd::store(run.x_lo + at, pair.x.lo);
+      simd::store(run.p + at, pair.p);
+      simd::store(run.p_low + at, pair.p_low);
+      simd::store(run.ln_x_pow_hi + at, pair.ln_x_pow.hi);
+      simd::store(run.ln_x_pow_lo + at, pair.ln_x_pow.lo);
+      simd::store(run.denominator + at, pair.denominator);
+      simd::store(run.served + at, select(pair.served, splat(1.0), Lanes{}));
+    }
   }
 }
 
