@@ -29,10 +29,6 @@
 #include "simd/lanes.h"
 #include "simd/log.h"
 
-#ifndef TARPO_DRAW_VECTORS
-#define TARPO_DRAW_VECTORS 4
-#endif
-
 namespace tarpo::archimedean {
 namespace {
 namespace lanes {
@@ -259,13 +255,13 @@ template <class Mask>
 // Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
 // takes the next draw at once, so no lane idles while others iterate, and
 // the draws flow across runs without waiting for a run's last one.  The pair
-// parts of a run are formed first, a vector at a time.  An evaluation is one
+// parts of a run are formed first, kVectors vectors at a time.  An evaluation is one
 // long chain of dependent steps, so more vectors evaluated stage by stage
 // (values_at) win even where their parts leave the registers: at 10^5 draws
 // (1.5, 2.5), one core of an AMD EPYC Zen 4, 4 vectors took 15.2 ms on AVX2
 // against 18.3 with 2, and 10.3 ms on AVX-512 against 11.0 with 2 and 10.3
 // with 3 (medians of 11 interleaved runs).
-inline constexpr int kVectors = TARPO_DRAW_VECTORS;
+inline constexpr int kVectors = 4;
 inline constexpr int kLanes = kVectors * kWidth;
 static_assert(kLanes <= 64, "a lane mask is one word");
 inline constexpr int kRun = 256;
