@@ -114,9 +114,10 @@ template <int k>
   DoubleDouble<Lanes> ln_a[k];
   DoubleDouble<Lanes> ln_b[k];
   for (int j = 0; j < k; ++j) {
-    inside[j] = (u[j] > 0.0) & (u[j] < 1.0) & (v[j] > 0.0) & (v[j] < 1.0);
-    ln_a[j] = simd::log_parts<Fma>(select(inside[j], u[j], splat(0.5)));
-    ln_b[j] = simd::log_parts<Fma>(select(inside[j], v[j], splat(0.5)));
+    // A subnormal u or v (where X is far above 32) is left out with the rest.
+    inside[j] = (u[j] >= 0x1p-1022) & (u[j] < 1.0) & (v[j] >= 0x1p-1022) & (v[j] < 1.0);
+    ln_a[j] = simd::log_parts_of_normal<Fma>(select(inside[j], u[j], splat(0.5)));
+    ln_b[j] = simd::log_parts_of_normal<Fma>(select(inside[j], v[j], splat(0.5)));
   }
   for (int j = 0; j < k; ++j) ln_a[j] = log_minus_log(ln_a[j]);
   for (int j = 0; j < k; ++j) ln_b[j] = log_minus_log(ln_b[j]);
