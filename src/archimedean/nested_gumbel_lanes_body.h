@@ -141,32 +141,41 @@ struct ValueLanes {
   LaneMask served;  // lanes whose value needs the long double form
 };
 
+// What depends on w alone: the same for every draw at its first point, 0.5.
+struct PointLanes {
+  LaneMask inside;  // w normal and below 1
+  Lanes w;          // w, or 0.5 outside
+  DoubleDouble<Lanes> ln_w;
+  DoubleDouble<Lanes> g;  // G = (-ln w)^to
+};
+
 // The values at w of k draws' vectors, a stage at a time for all of them: an
 // evaluation is one long chain of dependent steps, and k independent chains
 // issued stage by stage keep the units busy where one waits on latency.
 template <int k>
-[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
-                                             double inner, ValueLanes* out) {
-  LaneMask inside[k];
-  Lanes w_in[k];
-  DoubleDouble<Lanes> g_parts[k];
-  DoubleDouble<Lanes> t_parts[k];
-  DoubleDouble<Lanes> ln_w[k];
+[[gnu::always_inline]] inline void points_at(const Lanes* w, double outer, PointLanes* out) {
   DoubleDouble<Lanes> ln_minus_log_w[k];
-  DoubleDouble<Lanes> ln_l[k];
-  DoubleDouble<Lanes> l_parts[k];
   for (int j = 0; j < k; ++j) {
     // A subnormal w (where L is far above 32) is left out with the rest.
-    inside[j] = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
-    w_in[j] = select(inside[j], w[j], splat(0.5));
-    ln_w[j] = simd::log_parts_of_normal<Fma>(w_in[j]);
+    out[j].inside = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
+    out[j].w = select(out[j].inside, w[j], splat(0.5));
+    out[j].ln_w = simd::log_parts_of_normal<Fma>(out[j].w);
   }
-  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(ln_w[j]);
-  // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
-  for (int j = 0; j < k; ++j) g_parts[j] = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(out[j].ln_w);
+  // G = (-ln w)^to in two parts.
+  for (int j = 0; j < k; ++j) out[j].g = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+}
+
+template <int k>
+[[gnu::always_inline]] inline void values_from(const PairLanes* pair, const PointLanes* at,
+                                               double outer, double inner, ValueLanes* out) {
+  DoubleDouble<Lanes> t_parts[k];
+  DoubleDouble<Lanes> ln_l[k];
+  DoubleDouble<Lanes> l_parts[k];
+  // T = P + G in two parts, ln L = ln T / to likewise.
   for (int j = 0; j < k; ++j) {
-    const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, g_parts[j].hi);
-    t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
+    const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, at[j].g.hi);
+    t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + at[j].g.lo));
     const DoubleDouble<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
     ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
                                        splat(outer), splat(1 / outer));
@@ -174,7 +183,7 @@ template <int k>
   for (int j = 0; j < k; ++j) l_parts[j] = simd::exp_to_parts<Fma>(ln_l[j]);
   for (int j = 0; j < k; ++j) {
     const PairLanes& q = pair[j];
-    const Lanes g = g_parts[j].hi;
+    const Lanes g = at[j].g.hi;
     const DoubleDouble<Lanes> excess = l_parts[j] + -q.x;  // L - X
     const Lanes l = l_parts[j].hi;
     // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
@@ -188,11 +197,19 @@ template <int k>
     const Lanes prob = scale * (inner_terms + q.p * l);
     const Lanes n = (l + (outer - 1)) * inner_terms + l * l * q.p + 2 * (outer - 1) * q.p * l +
                     outer * (outer - 1) * q.p;
-    const Lanes prob_deriv = scale * (g * n) / (t * (w_in[j] * -ln_w[j].hi));
-    const LaneMask served = inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) &
+    const Lanes prob_deriv = scale * (g * n) / (t * (at[j].w * -at[j].ln_w.hi));
+    const LaneMask served = at[j].inside & q.served & (g >= kSmallest) & (g <= kLargest) &
                             (t <= kLargest) & (l <= kLargestRoot);
     out[j] = {prob, prob_deriv, served};
   }
+}
+
+template <int k>
+[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
+                                             double inner, ValueLanes* out) {
+  PointLanes at[k];
+  points_at<k>(w, outer, at);
+  values_from<k>(pair, at, outer, inner, out);
 }
 
 struct LaneOps {
@@ -271,12 +288,22 @@ static_assert(kRun % kLanes == 0, "a run is whole groups of vectors");
 struct alignas(64) PairRun {
   double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
   double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
+  // Where the Newton step from 0.5 leads, when the run has targets.
+  double w[kRun], step[kRun], residual[kRun];
 };
 
 // The pair parts of draws 0 .. m-1, kVectors whole vectors at a time: a run
 // holds whole groups of vectors, so only the loads past m need padding.
+// With targets, also the first Newton step of each draw: every draw starts at
+// 0.5, so what depends on w alone is formed once for all of them.
 inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
-                       double inner) {
+                       double inner, const double* targets) {
+  PointLanes half[kVectors];
+  if (targets != nullptr) {
+    const Lanes w = splat(0.5);
+    points_at<1>(&w, outer, half);
+    for (int j = 1; j < kVectors; ++j) half[j] = half[0];
+  }
   for (int first = 0; first < m; first += kLanes) {
     Lanes ul[kVectors], vl[kVectors];
     for (int j = 0; j < kVectors; ++j) {
@@ -305,6 +332,31 @@ inline void form_pairs(PairRun& run, int m, const double* u, const double* v, do
       simd::store(run.denominator + at, pair.denominator);
       simd::store(run.served + at, select(pair.served, splat(1.0), Lanes{}));
     }
+    if (targets == nullptr) continue;
+    ValueLanes r[kVectors];
+    values_from<kVectors>(pairs, half, outer, inner, r);
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      const int used = m - at < kWidth ? (m - at < 0 ? 0 : m - at) : kWidth;
+      Lanes target = splat(0.5);
+      if (used == kWidth) {
+        target = simd::load<Lanes>(targets + at);
+      } else {
+        for (int l = 0; l < used; ++l) target[l] = targets[at + l];
+      }
+      std::uint64_t wide = lane_bits(~r[j].served) & ((std::uint64_t{1} << used) - 1);
+      for (; wide != 0; wide &= wide - 1) {
+        const int l = __builtin_ctzll(wide);
+        const ValueAndSlope g = wide_values(u[at + l], v[at + l], 0.5, outer, inner);
+        r[j].value[l] = g.value;
+        r[j].slope[l] = g.slope;
+      }
+      const NewtonStep<Lanes> s =
+          newton_step_from<LaneOps>(splat(0.5), r[j].value, r[j].slope, target);
+      simd::store(run.w + at, s.x);
+      simd::store(run.step + at, s.step);
+      simd::store(run.residual + at, s.residual);
+    }
   }
 }
 
@@ -315,8 +367,10 @@ struct alignas(64) Slots {
   double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
   std::int64_t draw[kLanes];  // the draw's index in the call
 
+  // A draw after its first step, formed with the run.
   void take(int l, int i, std::int64_t d, const PairRun& run, double target_value) {
-    w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
+    w[l] = run.w[i], step[l] = run.step[i], residual[l] = run.residual[i], steps[l] = 1;
+    target[l] = target_value;
     take_pair(l, i, d, run);
   }
 
@@ -364,9 +418,11 @@ inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, 
 // its first draw is taken: a slot copies what it needs, so a run may be
 // replaced while earlier draws are still in flight.
 struct DrawQueue {
-  DrawQueue(const double* u_in, const double* v_in, double outer_in, double inner_in,
-            std::int64_t n_in)
-      : u(u_in), v(v_in), outer(outer_in), inner(inner_in), n(n_in) {}
+  // With targets, each run also takes its draws' first Newton steps.
+  DrawQueue(const double* targets_in, const double* u_in, const double* v_in, double outer_in,
+            double inner_in, std::int64_t n_in)
+      : targets(targets_in), u(u_in), v(v_in), outer(outer_in), inner(inner_in), n(n_in) {}
+  const double* targets;
   const double* u;
   const double* v;
   double outer;
@@ -383,7 +439,8 @@ struct DrawQueue {
     if (next == run_first + run_size) {
       run_first = next;
       run_size = static_cast<int>(n - next < kRun ? n - next : kRun);
-      form_pairs(run, run_size, u + run_first, v + run_first, outer, inner);
+      form_pairs(run, run_size, u + run_first, v + run_first, outer, inner,
+                 targets == nullptr ? nullptr : targets + run_first);
     }
     return static_cast<int>(next++ - run_first);
   }
@@ -399,14 +456,31 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
     for (std::int64_t i = 0; i < n; ++i) w_out[i] = r.x, status[i] = r.outcome;
     return;
   }
-  DrawQueue queue(u, v, outer, inner, n);
+  DrawQueue queue(targets, u, v, outer, inner, n);
   Slots slots{};  // idle lanes evaluate zeros, never read
   std::uint64_t busy = 0;
-  for (int l = 0; l < kLanes && !queue.empty(); ++l) {
-    const std::int64_t d = queue.next;
-    slots.take(l, queue.advance(), d, queue.run, targets[d]);
-    busy |= std::uint64_t{1} << l;
-  }
+  const auto finish = [&](std::int64_t d, const NewtonState& state) {
+    const NewtonResult result = newton_result(state, controls);
+    w_out[d] = result.x;
+    status[d] = result.outcome;
+  };
+  // Lane l takes the next draw that goes on after its first step; the others
+  // end at once.
+  const auto refill = [&](int l) {
+    while (!queue.empty()) {
+      const std::int64_t d = queue.next;
+      const int i = queue.advance();
+      const NewtonState first{queue.run.w[i], queue.run.step[i], queue.run.residual[i], 1};
+      if (newton_continues(first, controls)) {
+        slots.take(l, i, d, queue.run, targets[d]);
+        busy |= std::uint64_t{1} << l;
+        return;
+      }
+      finish(d, first);
+    }
+    busy &= ~(std::uint64_t{1} << l);
+  };
+  for (int l = 0; l < kLanes; ++l) refill(l);
   while (busy != 0) {
     Lanes w[kVectors];
     for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
@@ -426,25 +500,16 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
     }
     for (ended &= busy; ended != 0; ended &= ended - 1) {
       const int l = __builtin_ctzll(ended);
-      const NewtonResult result =
-          newton_result(NewtonState{slots.w[l], slots.step[l], slots.residual[l],
-                                    static_cast<int>(slots.steps[l])},
-                        controls);
-      w_out[slots.draw[l]] = result.x;
-      status[slots.draw[l]] = result.outcome;
-      if (queue.empty()) {
-        busy &= ~(std::uint64_t{1} << l);
-      } else {
-        const std::int64_t d = queue.next;
-        slots.take(l, queue.advance(), d, queue.run, targets[d]);
-      }
+      finish(slots.draw[l], NewtonState{slots.w[l], slots.step[l], slots.residual[l],
+                                        static_cast<int>(slots.steps[l])});
+      refill(l);
     }
   }
 }
 
 void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                      double outer, double inner, double* w_out, std::int32_t* evaluations) {
-  DrawQueue queue(u, v, outer, inner, n);
+  DrawQueue queue(nullptr, u, v, outer, inner, n);
   Slots slots{};  // idle lanes evaluate zeros, never read
   Bracket_search searches[kLanes];
   std::uint64_t busy = 0;
