@@ -102,7 +102,7 @@ struct PairLanes {
   Lanes p_low;                   // what P misses of X^to
   DoubleDouble<Lanes> ln_x_pow;  // ln X^(to - 1)
   Lanes denominator;             // X + (ti - 1)
-  LaneMask served;               // u and v in (0, 1), and P where the closed forms hold
+  LaneMask served;               // u and v normal and below 1, and P where the closed forms hold
 };
 
 // The pair parts of k vectors, a stage at a time for all of them (see
