@@ -102,24 +102,37 @@ struct PairLanes {
   Lanes p_low;                   // what P misses of X^to
   DoubleDouble<Lanes> ln_x_pow;  // ln X^(to - 1)
   Lanes denominator;             // X + (ti - 1)
-  LaneMask served;               // u and v in (0, 1), and P where the closed forms hold
+  LaneMask served;               // u and v normal and below 1, and P where the closed forms hold
 };
 
-[[gnu::always_inline]] inline PairLanes pair_lanes(Lanes u, Lanes v, double outer, double inner) {
-  const LaneMask inside = (u > 0.0) & (u < 1.0) & (v > 0.0) & (v < 1.0);
-  const Lanes half = splat(0.5);
-  const DoubleDouble<Lanes> ln_a = log_minus_log(simd::log_parts<Fma>(select(inside, u, half)));
-  const DoubleDouble<Lanes> ln_b = log_minus_log(simd::log_parts<Fma>(select(inside, v, half)));
-  PairLanes pair;
-  pair.ln_x = log_of_root_of_sum(ln_a, ln_b, inner);
-  pair.x = simd::exp_to_parts<Fma>(pair.ln_x);
-  const DoubleDouble<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
-  pair.p = p.hi;
-  pair.p_low = p.lo;
-  pair.ln_x_pow = times(outer - 1, pair.ln_x);
-  pair.denominator = pair.x.hi + (inner - 1);
-  pair.served = inside & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
-  return pair;
+// The pair parts of k vectors, a stage at a time for all of them (see
+// values_at): each lane's arithmetic is that of one vector alone.
+template <int k>
+[[gnu::always_inline]] inline void pair_lanes(const Lanes* u, const Lanes* v, double outer,
+                                              double inner, PairLanes* out) {
+  LaneMask inside[k];
+  DoubleDouble<Lanes> ln_a[k];
+  DoubleDouble<Lanes> ln_b[k];
+  for (int j = 0; j < k; ++j) {
+    // A subnormal u or v (where X is far above 32) is left out with the rest.
+    inside[j] = (u[j] >= 0x1p-1022) & (u[j] < 1.0) & (v[j] >= 0x1p-1022) & (v[j] < 1.0);
+    ln_a[j] = simd::log_parts_of_normal<Fma>(select(inside[j], u[j], splat(0.5)));
+    ln_b[j] = simd::log_parts_of_normal<Fma>(select(inside[j], v[j], splat(0.5)));
+  }
+  for (int j = 0; j < k; ++j) ln_a[j] = log_minus_log(ln_a[j]);
+  for (int j = 0; j < k; ++j) ln_b[j] = log_minus_log(ln_b[j]);
+  for (int j = 0; j < k; ++j) out[j].ln_x = log_of_root_of_sum(ln_a[j], ln_b[j], inner);
+  for (int j = 0; j < k; ++j) out[j].x = simd::exp_to_parts<Fma>(out[j].ln_x);
+  for (int j = 0; j < k; ++j) {
+    PairLanes& pair = out[j];
+    const DoubleDouble<Lanes> p = simd::exp_to_parts<Fma>(times(outer, pair.ln_x));
+    pair.p = p.hi;
+    pair.p_low = p.lo;
+    pair.ln_x_pow = times(outer - 1, pair.ln_x);
+    pair.denominator = pair.x.hi + (inner - 1);
+    pair.served =
+        inside[j] & (pair.p >= kSmallest) & (pair.p <= kLargest) & (pair.x.hi <= kLargestRoot);
+  }
 }
 
 struct ValueLanes {
@@ -128,32 +141,41 @@ struct ValueLanes {
   LaneMask served;  // lanes whose value needs the long double form
 };
 
+// What depends on w alone: the same for every draw at its first point, 0.5.
+struct PointLanes {
+  LaneMask inside;  // w normal and below 1
+  Lanes w;          // w, or 0.5 outside
+  DoubleDouble<Lanes> ln_w;
+  DoubleDouble<Lanes> g;  // G = (-ln w)^to
+};
+
 // The values at w of k draws' vectors, a stage at a time for all of them: an
 // evaluation is one long chain of dependent steps, and k independent chains
 // issued stage by stage keep the units busy where one waits on latency.
 template <int k>
-[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
-                                             double inner, ValueLanes* out) {
-  LaneMask inside[k];
-  Lanes w_in[k];
-  DoubleDouble<Lanes> g_parts[k];
-  DoubleDouble<Lanes> t_parts[k];
-  DoubleDouble<Lanes> ln_w[k];
+[[gnu::always_inline]] inline void points_at(const Lanes* w, double outer, PointLanes* out) {
   DoubleDouble<Lanes> ln_minus_log_w[k];
-  DoubleDouble<Lanes> ln_l[k];
-  DoubleDouble<Lanes> l_parts[k];
   for (int j = 0; j < k; ++j) {
     // A subnormal w (where L is far above 32) is left out with the rest.
-    inside[j] = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
-    w_in[j] = select(inside[j], w[j], splat(0.5));
-    ln_w[j] = simd::log_parts_of_normal<Fma>(w_in[j]);
+    out[j].inside = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
+    out[j].w = select(out[j].inside, w[j], splat(0.5));
+    out[j].ln_w = simd::log_parts_of_normal<Fma>(out[j].w);
   }
-  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(ln_w[j]);
-  // G = (-ln w)^to and T = P + G in two parts, ln L = ln T / to likewise.
-  for (int j = 0; j < k; ++j) g_parts[j] = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(out[j].ln_w);
+  // G = (-ln w)^to in two parts.
+  for (int j = 0; j < k; ++j) out[j].g = simd::exp_to_parts<Fma>(times(outer, ln_minus_log_w[j]));
+}
+
+template <int k>
+[[gnu::always_inline]] inline void values_from(const PairLanes* pair, const PointLanes* at,
+                                               double outer, double inner, ValueLanes* out) {
+  DoubleDouble<Lanes> t_parts[k];
+  DoubleDouble<Lanes> ln_l[k];
+  DoubleDouble<Lanes> l_parts[k];
+  // T = P + G in two parts, ln L = ln T / to likewise.
   for (int j = 0; j < k; ++j) {
-    const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, g_parts[j].hi);
-    t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + g_parts[j].lo));
+    const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, at[j].g.hi);
+    t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + at[j].g.lo));
     const DoubleDouble<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
     ln_l[j] = simd::divided_parts<Fma>({ln_t.hi, ln_t.lo + t_parts[j].lo / t_parts[j].hi},
                                        splat(outer), splat(1 / outer));
@@ -161,7 +183,7 @@ template <int k>
   for (int j = 0; j < k; ++j) l_parts[j] = simd::exp_to_parts<Fma>(ln_l[j]);
   for (int j = 0; j < k; ++j) {
     const PairLanes& q = pair[j];
-    const Lanes g = g_parts[j].hi;
+    const Lanes g = at[j].g.hi;
     const DoubleDouble<Lanes> excess = l_parts[j] + -q.x;  // L - X
     const Lanes l = l_parts[j].hi;
     // E X^(to - 1) = exp(X - L + (to - 1) ln X), with the exponent in two parts.
@@ -175,11 +197,19 @@ template <int k>
     const Lanes prob = scale * (inner_terms + q.p * l);
     const Lanes n = (l + (outer - 1)) * inner_terms + l * l * q.p + 2 * (outer - 1) * q.p * l +
                     outer * (outer - 1) * q.p;
-    const Lanes prob_deriv = scale * (g * n) / (t * (w_in[j] * -ln_w[j].hi));
-    const LaneMask served = inside[j] & q.served & (g >= kSmallest) & (g <= kLargest) &
+    const Lanes prob_deriv = scale * (g * n) / (t * (at[j].w * -at[j].ln_w.hi));
+    const LaneMask served = at[j].inside & q.served & (g >= kSmallest) & (g <= kLargest) &
                             (t <= kLargest) & (l <= kLargestRoot);
     out[j] = {prob, prob_deriv, served};
   }
+}
+
+template <int k>
+[[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
+                                             double inner, ValueLanes* out) {
+  PointLanes at[k];
+  points_at<k>(w, outer, at);
+  values_from<k>(pair, at, outer, inner, out);
 }
 
 struct LaneOps {
@@ -201,7 +231,8 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
     const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
     Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
     for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
-    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
+    PairLanes pair;
+    pair_lanes<1>(&ul, &vl, outer, inner, &pair);
     ValueLanes r;
     values_at<1>(&pair, &wl, outer, inner, &r);
     for (int l = 0; l < used; ++l) {
@@ -214,53 +245,137 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
   }
 }
 
-// Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
-// takes the next draw of the run at once, so no lane idles while others
-// iterate.  The pair parts of a run are formed first, a vector at a time.
-// Two vectors, evaluated stage by stage (values_at): on AVX-512 measured
-// 8.2e6 draws/s against 5.9e6 with one and 7.3e6 with three.
-inline constexpr int kVectors = 2;
-inline constexpr int kLanes = kVectors * kWidth;
-inline constexpr int kRun = 256;
+// Lane l's bit of a mask at bit l, a template so that only the branch of
+// this unit's width is formed.
+template <class Mask>
+[[gnu::always_inline]] inline std::uint64_t lane_bits(Mask m) {
+  constexpr int kMaskWidth = static_cast<int>(sizeof(Mask) / sizeof(std::int64_t));
+#if defined(__AVX512F__)
+  if constexpr (kMaskWidth == 8) {
+    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m));
+  }
+#endif
+#if defined(__AVX__)
+  if constexpr (kMaskWidth == 4) {
+    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+  }
+#endif
+#if defined(__SSE2__)
+  if constexpr (kMaskWidth == 2) {
+    return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+  }
+#endif
+  std::uint64_t bits = 0;
+  for (int l = 0; l < kMaskWidth; ++l) bits |= std::uint64_t{m[l] != 0} << l;
+  return bits;
+}
 
-struct PairRun {
+// Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
+// takes the next draw at once, so no lane idles while others iterate, and
+// the draws flow across runs without waiting for a run's last one.  The pair
+// parts of a run are formed first, kVectors vectors at a time.  An evaluation is one
+// long chain of dependent steps, so more vectors evaluated stage by stage
+// (values_at) win even where their parts leave the registers: at 10^5 draws
+// (1.5, 2.5), one core of an AMD EPYC Zen 4, 4 vectors took 15.2 ms on AVX2
+// against 18.3 with 2, and 10.3 ms on AVX-512 against 11.0 with 2 and 10.3
+// with 3 (medians of 11 interleaved runs).
+inline constexpr int kVectors = 4;
+inline constexpr int kLanes = kVectors * kWidth;
+static_assert(kLanes <= 64, "a lane mask is one word");
+inline constexpr int kRun = 256;
+static_assert(kRun % kLanes == 0, "a run is whole groups of vectors");
+
+struct alignas(64) PairRun {
   double ln_x_hi[kRun], ln_x_lo[kRun], x_hi[kRun], x_lo[kRun], p[kRun], p_low[kRun];
   double ln_x_pow_hi[kRun], ln_x_pow_lo[kRun], denominator[kRun], served[kRun];
+  // Where the Newton step from 0.5 leads, when the run has targets.
+  double w[kRun], step[kRun], residual[kRun];
 };
 
+// The pair parts of draws 0 .. m-1, kVectors whole vectors at a time: a run
+// holds whole groups of vectors, so only the loads past m need padding.
+// With targets, also the first Newton step of each draw: every draw starts at
+// 0.5, so what depends on w alone is formed once for all of them.
 inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
-                       double inner) {
-  for (int first = 0; first < m; first += kWidth) {
-    const int used = m - first < kWidth ? m - first : kWidth;
-    Lanes ul = splat(0.5), vl = splat(0.5);
-    for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l];
-    const PairLanes pair = pair_lanes(ul, vl, outer, inner);
-    const Lanes served = select(pair.served, splat(1.0), Lanes{});
-    for (int l = 0; l < used; ++l) {
-      const int i = first + l;
-      run.ln_x_hi[i] = pair.ln_x.hi[l], run.ln_x_lo[i] = pair.ln_x.lo[l];
-      run.x_hi[i] = pair.x.hi[l], run.x_lo[i] = pair.x.lo[l], run.p[i] = pair.p[l];
-      run.p_low[i] = pair.p_low[l];
-      run.ln_x_pow_hi[i] = pair.ln_x_pow.hi[l], run.ln_x_pow_lo[i] = pair.ln_x_pow.lo[l];
-      run.denominator[i] = pair.denominator[l], run.served[i] = served[l];
+                       double inner, const double* targets) {
+  PointLanes half[kVectors];
+  if (targets != nullptr) {
+    const Lanes w = splat(0.5);
+    points_at<1>(&w, outer, half);
+    for (int j = 1; j < kVectors; ++j) half[j] = half[0];
+  }
+  for (int first = 0; first < m; first += kLanes) {
+    Lanes ul[kVectors], vl[kVectors];
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      if (m - at >= kWidth) {
+        ul[j] = simd::load<Lanes>(u + at);
+        vl[j] = simd::load<Lanes>(v + at);
+      } else {
+        ul[j] = splat(0.5), vl[j] = splat(0.5);
+        for (int l = 0; l < m - at; ++l) ul[j][l] = u[at + l], vl[j][l] = v[at + l];
+      }
+    }
+    PairLanes pairs[kVectors];
+    pair_lanes<kVectors>(ul, vl, outer, inner, pairs);
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      const PairLanes& pair = pairs[j];
+      simd::store(run.ln_x_hi + at, pair.ln_x.hi);
+      simd::store(run.ln_x_lo + at, pair.ln_x.lo);
+      simd::store(run.x_hi + at, pair.x.hi);
+      simd::store(run.x_lo + at, pair.x.lo);
+      simd::store(run.p + at, pair.p);
+      simd::store(run.p_low + at, pair.p_low);
+      simd::store(run.ln_x_pow_hi + at, pair.ln_x_pow.hi);
+      simd::store(run.ln_x_pow_lo + at, pair.ln_x_pow.lo);
+      simd::store(run.denominator + at, pair.denominator);
+      simd::store(run.served + at, select(pair.served, splat(1.0), Lanes{}));
+    }
+    if (targets == nullptr) continue;
+    ValueLanes r[kVectors];
+    values_from<kVectors>(pairs, half, outer, inner, r);
+    for (int j = 0; j < kVectors; ++j) {
+      const int at = first + j * kWidth;
+      const int used = m - at < kWidth ? (m - at < 0 ? 0 : m - at) : kWidth;
+      Lanes target = splat(0.5);
+      if (used == kWidth) {
+        target = simd::load<Lanes>(targets + at);
+      } else {
+        for (int l = 0; l < used; ++l) target[l] = targets[at + l];
+      }
+      std::uint64_t wide = lane_bits(~r[j].served) & ((std::uint64_t{1} << used) - 1);
+      for (; wide != 0; wide &= wide - 1) {
+        const int l = __builtin_ctzll(wide);
+        const ValueAndSlope g = wide_values(u[at + l], v[at + l], 0.5, outer, inner);
+        r[j].value[l] = g.value;
+        r[j].slope[l] = g.slope;
+      }
+      const NewtonStep<Lanes> s =
+          newton_step_from<LaneOps>(splat(0.5), r[j].value, r[j].slope, target);
+      simd::store(run.w + at, s.x);
+      simd::store(run.step + at, s.step);
+      simd::store(run.residual + at, s.residual);
     }
   }
 }
 
 // The lanes' draws and their pair parts, as the vectors load them.
-struct Slots {
+struct alignas(64) Slots {
   double w[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
   double ln_x_hi[kLanes], ln_x_lo[kLanes], x_hi[kLanes], x_lo[kLanes], p[kLanes], p_low[kLanes];
   double ln_x_pow_hi[kLanes], ln_x_pow_lo[kLanes], denominator[kLanes], served[kLanes];
-  int draw[kLanes];  // in the run, or -1 for an idle lane
+  std::int64_t draw[kLanes];  // the draw's index in the call
 
-  void take(int l, int i, const PairRun& run, double target_value) {
-    w[l] = 0.5, step[l] = 1, residual[l] = 1, steps[l] = 0, target[l] = target_value;
-    take_pair(l, i, run);
+  // A draw after its first step, formed with the run.
+  void take(int l, int i, std::int64_t d, const PairRun& run, double target_value) {
+    w[l] = run.w[i], step[l] = run.step[i], residual[l] = run.residual[i], steps[l] = 1;
+    target[l] = target_value;
+    take_pair(l, i, d, run);
   }
 
-  void take_pair(int l, int i, const PairRun& run) {
-    draw[l] = i;
+  void take_pair(int l, int i, std::int64_t d, const PairRun& run) {
+    draw[l] = d;
     ln_x_hi[l] = run.ln_x_hi[i], ln_x_lo[l] = run.ln_x_lo[i];
     x_hi[l] = run.x_hi[i], x_lo[l] = run.x_lo[i], p[l] = run.p[i], p_low[l] = run.p_low[i];
     ln_x_pow_hi[l] = run.ln_x_pow_hi[i], ln_x_pow_lo[l] = run.ln_x_pow_lo[i];
@@ -281,133 +396,158 @@ struct Slots {
   }
 };
 
-// The values of every busy lane at w, the long double form's where the
-// vector form does not serve.
-inline void slot_values(const Slots& slots, const Lanes* w, std::int64_t first, const double* u,
+// The values of every lane at w, the long double form's for the busy lanes
+// the vector form does not serve.
+inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, const double* u,
                         const double* v, double outer, double inner, ValueLanes* r) {
   PairLanes pairs[kVectors];
   for (int j = 0; j < kVectors; ++j) pairs[j] = slots.pair(j);
   values_at<kVectors>(pairs, w, outer, inner, r);
-  for (int j = 0; j < kVectors; ++j) {
-    for (int k = 0; k < kWidth; ++k) {
-      const int i = slots.draw[j * kWidth + k];
-      if (r[j].served[k] || i < 0) continue;
-      const ValueAndSlope g = wide_values(u[first + i], v[first + i], w[j][k], outer, inner);
-      r[j].value[k] = g.value;
-      r[j].slope[k] = g.slope;
-    }
+  std::uint64_t wide = 0;
+  for (int j = 0; j < kVectors; ++j) wide |= lane_bits(~r[j].served) << (j * kWidth);
+  for (wide &= busy; wide != 0; wide &= wide - 1) {
+    const int l = __builtin_ctzll(wide);
+    const std::int64_t i = slots.draw[l];
+    const ValueAndSlope g = wide_values(u[i], v[i], w[l / kWidth][l % kWidth], outer, inner);
+    r[l / kWidth].value[l % kWidth] = g.value;
+    r[l / kWidth].slope[l % kWidth] = g.slope;
   }
 }
+
+// Hands out the draws of a call in order, forming each run's pair parts when
+// its first draw is taken: a slot copies what it needs, so a run may be
+// replaced while earlier draws are still in flight.
+struct DrawQueue {
+  // With targets, each run also takes its draws' first Newton steps.
+  DrawQueue(const double* targets_in, const double* u_in, const double* v_in, double outer_in,
+            double inner_in, std::int64_t n_in)
+      : targets(targets_in), u(u_in), v(v_in), outer(outer_in), inner(inner_in), n(n_in) {}
+  const double* targets;
+  const double* u;
+  const double* v;
+  double outer;
+  double inner;
+  std::int64_t n;
+  std::int64_t next = 0;
+  std::int64_t run_first = 0;
+  int run_size = 0;
+  PairRun run;
+
+  bool empty() const { return next == n; }
+  // The next draw's place in the run, after forming the run if it starts there.
+  int advance() {
+    if (next == run_first + run_size) {
+      run_first = next;
+      run_size = static_cast<int>(n - next < kRun ? n - next : kRun);
+      form_pairs(run, run_size, u + run_first, v + run_first, outer, inner,
+                 targets == nullptr ? nullptr : targets + run_first);
+    }
+    return static_cast<int>(next++ - run_first);
+  }
+};
 
 void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                   double outer, double inner, const NewtonControls& controls, double* w_out,
                   int* status) {
-  PairRun run;
-  Slots slots;
-  for (std::int64_t first = 0; first < n; first += kRun) {
-    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
-    form_pairs(run, m, u + first, v + first, outer, inner);
-    int next = 0;
-    int busy = 0;
-    const auto finish = [&](int i, const NewtonState& s) {
-      const NewtonResult r = newton_result(s, controls);
-      w_out[first + i] = r.x;
-      status[first + i] = r.outcome;
-    };
-    // Lane l takes the next draw that has a step to take; the others end at once.
-    const auto refill = [&](int l) {
-      while (next < m) {
-        const int i = next++;
-        if (newton_continues(NewtonState{0.5}, controls)) {
-          slots.take(l, i, run, targets[first + i]);
-          ++busy;
-          return;
-        }
-        finish(i, NewtonState{0.5});
+  // Every draw starts at 0.5 in the same state: controls that allow no step
+  // end them all there.
+  if (!newton_continues(NewtonState{0.5}, controls)) {
+    const NewtonResult r = newton_result(NewtonState{0.5}, controls);
+    for (std::int64_t i = 0; i < n; ++i) w_out[i] = r.x, status[i] = r.outcome;
+    return;
+  }
+  DrawQueue queue(targets, u, v, outer, inner, n);
+  Slots slots{};  // idle lanes evaluate zeros, never read
+  std::uint64_t busy = 0;
+  const auto finish = [&](std::int64_t d, const NewtonState& state) {
+    const NewtonResult result = newton_result(state, controls);
+    w_out[d] = result.x;
+    status[d] = result.outcome;
+  };
+  // Lane l takes the next draw that goes on after its first step; the others
+  // end at once.
+  const auto refill = [&](int l) {
+    while (!queue.empty()) {
+      const std::int64_t d = queue.next;
+      const int i = queue.advance();
+      const NewtonState first{queue.run.w[i], queue.run.step[i], queue.run.residual[i], 1};
+      if (newton_continues(first, controls)) {
+        slots.take(l, i, d, queue.run, targets[d]);
+        busy |= std::uint64_t{1} << l;
+        return;
       }
-      slots.draw[l] = -1;
-    };
-    for (int l = 0; l < kLanes; ++l) {
-      slots.take(l, 0, run, 0.5);  // every lane holds a valid pair
-      refill(l);
+      finish(d, first);
     }
-    while (busy > 0) {
-      Lanes w[kVectors];
-      for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
-      ValueLanes r[kVectors];
-      slot_values(slots, w, first, u, v, outer, inner, r);
-      for (int j = 0; j < kVectors; ++j) {
-        const int o = j * kWidth;
-        const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
-                                                              simd::load<Lanes>(slots.target + o));
-        const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
-        simd::store(slots.w + o, s.x);
-        simd::store(slots.step + o, s.step);
-        simd::store(slots.residual + o, s.residual);
-        simd::store(slots.steps + o, steps);
-        const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
-        for (int k = 0; k < kWidth; ++k) {
-          const int l = o + k;
-          if (going[k] || slots.draw[l] < 0) continue;
-          finish(slots.draw[l],
-                 NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
-          --busy;
-          refill(l);
-        }
-      }
+    busy &= ~(std::uint64_t{1} << l);
+  };
+  for (int l = 0; l < kLanes; ++l) refill(l);
+  while (busy != 0) {
+    Lanes w[kVectors];
+    for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
+    ValueLanes r[kVectors];
+    slot_values(slots, w, busy, u, v, outer, inner, r);
+    std::uint64_t ended = 0;
+    for (int j = 0; j < kVectors; ++j) {
+      const int o = j * kWidth;
+      const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
+                                                            simd::load<Lanes>(slots.target + o));
+      const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
+      simd::store(slots.w + o, s.x);
+      simd::store(slots.step + o, s.step);
+      simd::store(slots.residual + o, s.residual);
+      simd::store(slots.steps + o, steps);
+      ended |= lane_bits(~newton_continues_at(s.step, steps, s.residual, controls)) << o;
+    }
+    for (ended &= busy; ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctzll(ended);
+      finish(slots.draw[l], NewtonState{slots.w[l], slots.step[l], slots.residual[l],
+                                        static_cast<int>(slots.steps[l])});
+      refill(l);
     }
   }
 }
 
 void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
                      double outer, double inner, double* w_out, std::int32_t* evaluations) {
-  PairRun run;
-  Slots slots;
+  DrawQueue queue(nullptr, u, v, outer, inner, n);
+  Slots slots{};  // idle lanes evaluate zeros, never read
   Bracket_search searches[kLanes];
-  for (std::int64_t first = 0; first < n; first += kRun) {
-    const int m = static_cast<int>(n - first < kRun ? n - first : kRun);
-    form_pairs(run, m, u + first, v + first, outer, inner);
-    int next = 0;
-    int busy = 0;
-    const auto finish = [&](int i, const Bracket_search& search) {
-      const Bracketed_draw r = search.result();
-      w_out[first + i] = r.w;
-      if (evaluations != nullptr) evaluations[first + i] = r.evaluations;
-    };
-    const auto refill = [&](int l) {
-      while (next < m) {
-        const int i = next++;
-        const std::int64_t d = first + i;
-        searches[l] = Bracket_search(targets[d], u[d], v[d]);
-        if (!searches[l].done()) {
-          slots.take_pair(l, i, run);
-          ++busy;
-          return;
-        }
-        finish(i, searches[l]);
+  std::uint64_t busy = 0;
+  const auto finish = [&](std::int64_t d, const Bracket_search& search) {
+    const Bracketed_draw r = search.result();
+    w_out[d] = r.w;
+    if (evaluations != nullptr) evaluations[d] = r.evaluations;
+  };
+  // Lane l takes the next draw that has a point to evaluate; the others end at once.
+  const auto refill = [&](int l) {
+    while (!queue.empty()) {
+      const std::int64_t d = queue.next;
+      const int i = queue.advance();
+      searches[l] = Bracket_search(targets[d], u[d], v[d]);
+      if (!searches[l].done()) {
+        slots.take_pair(l, i, d, queue.run);
+        busy |= std::uint64_t{1} << l;
+        return;
       }
-      slots.draw[l] = -1;
-    };
-    for (int l = 0; l < kLanes; ++l) {
-      slots.take_pair(l, 0, run);  // every lane holds a valid pair
-      refill(l);
+      finish(d, searches[l]);
     }
-    while (busy > 0) {
-      Lanes w[kVectors];
-      for (int j = 0; j < kVectors; ++j) {
-        for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
-      }
-      ValueLanes r[kVectors];
-      slot_values(slots, w, first, u, v, outer, inner, r);
-      for (int l = 0; l < kLanes; ++l) {
-        if (slots.draw[l] < 0) continue;
-        Bracket_search& search = searches[l];
-        search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
-        if (!search.done()) continue;
-        finish(slots.draw[l], search);
-        --busy;
-        refill(l);
-      }
+    busy &= ~(std::uint64_t{1} << l);
+  };
+  for (int l = 0; l < kLanes; ++l) refill(l);
+  while (busy != 0) {
+    Lanes w[kVectors];
+    for (int j = 0; j < kVectors; ++j) {
+      for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
+    }
+    ValueLanes r[kVectors];
+    slot_values(slots, w, busy, u, v, outer, inner, r);
+    for (std::uint64_t left = busy; left != 0; left &= left - 1) {
+      const int l = __builtin_ctzll(left);
+      Bracket_search& search = searches[l];
+      search.take({r[l / kWidth].value[l % kWidth], r[l / kWidth].slope[l % kWidth]});
+      if (!search.done()) continue;
+      finish(slots.draw[l], search);
+      refill(l);
     }
   }
 }

@@ -159,16 +159,20 @@ TEST_P(Lanes, LanesOutsideTheFormGiveCondB6ProbsBits) {
 }
 
 // A draw's lane and its neighbours do not change its bits: a batch gives what
-// every draw gives alone, whatever the offset of the batch.
+// every draw gives alone, whatever the offset of the batch.  The batch spans
+// several runs of pair parts, with draws the long double form serves (u = 1,
+// u next to 0) in the first run and in later ones.
 TEST_P(Lanes, DrawsDoNotDependOnTheirLane) {
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  constexpr int kCount = 300;
+  constexpr int kCount = 1100;
   std::vector<double> targets(kCount), u(kCount), v(kCount);
   for (int i = 0; i < kCount; ++i)
     targets[i] = unit(random), u[i] = unit(random), v[i] = unit(random);
   targets[7] = NAN;
   u[11] = 1;
+  u[700] = 1e-300;
+  u[1099] = 1;
   const tarpo::archimedean::NewtonControls controls{1e-12, 1e-12, 100};
   std::vector<double> w(kCount);
   std::vector<int> status(kCount);
@@ -185,6 +189,15 @@ TEST_P(Lanes, DrawsDoNotDependOnTheirLane) {
       EXPECT_TRUE(same(shifted_w[i - offset], w[i]));
       EXPECT_EQ(shifted_status[i - offset], status[i]);
     }
+  }
+  for (int i : {0, 7, 11, 255, 256, 700, 1099}) {
+    SCOPED_TRACE(testing::Message() << "draw " << i << " alone");
+    double alone_w = 0;
+    int alone_status = -1;
+    GetParam().lanes->newton_draws(1, &targets[i], &u[i], &v[i], 2, 6, controls, &alone_w,
+                                   &alone_status);
+    EXPECT_TRUE(same(alone_w, w[i]));
+    EXPECT_EQ(alone_status, status[i]);
   }
 }
 
@@ -270,7 +283,9 @@ TEST_P(Lanes, DrawsMatchTheLiteralSolver) {
     double step_tol, residual_tol;
     int max_iter;
   };
-  const Controls controls[] = {{1e-10, 1e-9, 100}, {1e-12, 1e-12, 100}, {1e-6, 1e-12, 5}};
+  // The last allows no step: every draw ends at 0.5 at once.
+  const Controls controls[] = {
+      {1e-10, 1e-9, 100}, {1e-12, 1e-12, 100}, {1e-6, 1e-12, 5}, {1e-10, 1e-9, 0}};
   int count = static_cast<int>(targets.size());
   for (Parameters p : kParameters) {
     for (Controls c : controls) {
