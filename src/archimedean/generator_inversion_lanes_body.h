@@ -17,10 +17,12 @@
 #define TARPO_ARCHIMEDEAN_GENERATOR_INVERSION_LANES_BODY_H
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "archimedean/generator_catalogue.h"
 #include "archimedean/generator_inversion_lanes.h"
+#include "archimedean/newton_lanes.h"
 #include "archimedean/newton_solver.h"
 #include "simd/lanes.h"
 #include "simd/log.h"
@@ -142,19 +144,12 @@ struct LowLatencyGumbel {
   }
 };
 
-struct LaneOps {
-  [[gnu::always_inline]] static Lanes where(LaneMask m, Lanes yes, Lanes no) {
-    return simd::select<Lanes>(m, yes, no);
-  }
-  [[gnu::always_inline]] static Lanes magnitude(Lanes x) { return simd::abs(x); }
-};
-
 inline constexpr int kLanes = kVectors * kWidth;
 inline constexpr int kBlock = 512;
 
 struct Slots {
   double x[kLanes], step[kLanes], residual[kLanes], steps[kLanes], target[kLanes];
-  int index[kLanes];  // the lane's target, or -1 for an idle lane
+  int index[kLanes];  // the lane's target
 };
 
 // Solves targets[i] from starts[i] for i < m, each on its own.
@@ -162,14 +157,16 @@ template <class Pair>
 void solve_each_in_lanes(const Pair& pair, const double* targets, const double* starts, int m,
                          const NewtonControls& controls, double* x_out, int* status) {
   Slots slots;
+  const NewtonLanes iterations{slots.x, slots.step, slots.residual, slots.steps, slots.target};
+  std::uint64_t busy = 0;
   int next = 0;
-  int busy = 0;
   const auto finish = [&](int i, const NewtonState& s) {
     const NewtonResult r = newton_result(s, controls);
     x_out[i] = r.x;
     status[i] = r.outcome;
   };
-  // Lane l takes the next target that has a step to take; the others end at once.
+  // Lane l takes the next target that has a step to take; the others end at
+  // once.  An idle lane iterates from 0.5 on a target of 0, never read.
   const auto refill = [&](int l) {
     while (next < m) {
       const int i = next++;
@@ -177,43 +174,30 @@ void solve_each_in_lanes(const Pair& pair, const double* targets, const double* 
       if (newton_continues(start, controls)) {
         slots.x[l] = start.x, slots.step[l] = start.step, slots.residual[l] = start.residual;
         slots.steps[l] = 0, slots.target[l] = targets[i], slots.index[l] = i;
-        ++busy;
+        busy |= std::uint64_t{1} << l;
         return;
       }
       finish(i, start);
     }
     slots.x[l] = 0.5, slots.step[l] = 1, slots.residual[l] = 1, slots.steps[l] = 0;
-    slots.target[l] = 0, slots.index[l] = -1;
+    slots.target[l] = 0;
+    busy &= ~(std::uint64_t{1} << l);
   };
   for (int l = 0; l < kLanes; ++l) refill(l);
-  while (busy > 0) {
+  while (busy != 0) {
     Lanes x[kVectors];
     for (int j = 0; j < kVectors; ++j) x[j] = simd::load<Lanes>(slots.x + j * kWidth);
     PairLanes g[kVectors];
     pair.lanes(x, g);
+    std::uint64_t ended = 0;
     for (int j = 0; j < kVectors; ++j) {
       const int o = j * kWidth;
-      const NewtonStep<Lanes> s = newton_step_from<LaneOps>(x[j], g[j].value, g[j].slope,
-                                                            simd::load<Lanes>(slots.target + o));
-      const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
-      simd::store(slots.x + o, s.x);
-      simd::store(slots.step + o, s.step);
-      simd::store(slots.residual + o, s.residual);
-      simd::store(slots.steps + o, steps);
-      const LaneMask going = newton_continues_at(s.step, steps, s.residual, controls);
-      // The busy lanes whose target ended, as bits: no branch per lane.
-      unsigned ended = 0;
-      for (int k = 0; k < kWidth; ++k) {
-        ended |= static_cast<unsigned>((going[k] == 0) & (slots.index[o + k] >= 0)) << k;
-      }
-      for (; ended != 0; ended &= ended - 1) {
-        const int k = __builtin_ctz(ended);
-        const int l = o + k;
-        finish(slots.index[l],
-               NewtonState{s.x[k], s.step[k], s.residual[k], static_cast<int>(steps[k])});
-        --busy;
-        refill(l);
-      }
+      ended |= newton_step_lanes(iterations.at(o), g[j].value, g[j].slope, controls) << o;
+    }
+    for (ended &= busy; ended != 0; ended &= ended - 1) {
+      const int l = __builtin_ctzll(ended);
+      finish(slots.index[l], iterations.state(l));
+      refill(l);
     }
   }
 }

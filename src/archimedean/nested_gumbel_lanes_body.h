@@ -24,6 +24,7 @@
 #include "archimedean/generator_catalogue.h"
 #include "archimedean/nested_gumbel.h"
 #include "archimedean/nested_gumbel_lanes.h"
+#include "archimedean/newton_lanes.h"
 #include "archimedean/newton_solver.h"
 #include "simd/exp.h"
 #include "simd/lanes.h"
@@ -212,13 +213,6 @@ template <int k>
   values_from<k>(pair, at, outer, inner, out);
 }
 
-struct LaneOps {
-  [[gnu::always_inline]] static Lanes where(LaneMask m, Lanes yes, Lanes no) {
-    return select(m, yes, no);
-  }
-  [[gnu::always_inline]] static Lanes magnitude(Lanes x) { return simd::abs(x); }
-};
-
 // The value and slope of one draw by the long double form, for lanes the
 // vector form does not serve.
 inline ValueAndSlope wide_values(double u, double v, double w, double outer, double inner) {
@@ -243,31 +237,6 @@ void values(std::int64_t n, const double* u, const double* v, const double* w, d
       prob_deriv[i] = g.slope;
     }
   }
-}
-
-// Lane l's bit of a mask at bit l, a template so that only the branch of
-// this unit's width is formed.
-template <class Mask>
-[[gnu::always_inline]] inline std::uint64_t lane_bits(Mask m) {
-  constexpr int kMaskWidth = static_cast<int>(sizeof(Mask) / sizeof(std::int64_t));
-#if defined(__AVX512F__)
-  if constexpr (kMaskWidth == 8) {
-    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m));
-  }
-#endif
-#if defined(__AVX__)
-  if constexpr (kMaskWidth == 4) {
-    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
-  }
-#endif
-#if defined(__SSE2__)
-  if constexpr (kMaskWidth == 2) {
-    return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
-  }
-#endif
-  std::uint64_t bits = 0;
-  for (int l = 0; l < kMaskWidth; ++l) bits |= std::uint64_t{m[l] != 0} << l;
-  return bits;
 }
 
 // Draws in flight, one per lane of kVectors vectors: a lane whose draw ends
@@ -486,22 +455,15 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
     for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
     ValueLanes r[kVectors];
     slot_values(slots, w, busy, u, v, outer, inner, r);
+    const NewtonLanes iterations{slots.w, slots.step, slots.residual, slots.steps, slots.target};
     std::uint64_t ended = 0;
     for (int j = 0; j < kVectors; ++j) {
       const int o = j * kWidth;
-      const NewtonStep<Lanes> s = newton_step_from<LaneOps>(w[j], r[j].value, r[j].slope,
-                                                            simd::load<Lanes>(slots.target + o));
-      const Lanes steps = simd::load<Lanes>(slots.steps + o) + 1.0;
-      simd::store(slots.w + o, s.x);
-      simd::store(slots.step + o, s.step);
-      simd::store(slots.residual + o, s.residual);
-      simd::store(slots.steps + o, steps);
-      ended |= lane_bits(~newton_continues_at(s.step, steps, s.residual, controls)) << o;
+      ended |= newton_step_lanes(iterations.at(o), r[j].value, r[j].slope, controls) << o;
     }
     for (ended &= busy; ended != 0; ended &= ended - 1) {
       const int l = __builtin_ctzll(ended);
-      finish(slots.draw[l], NewtonState{slots.w[l], slots.step[l], slots.residual[l],
-                                        static_cast<int>(slots.steps[l])});
+      finish(slots.draw[l], iterations.state(l));
       refill(l);
     }
   }
