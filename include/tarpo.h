@@ -359,7 +359,7 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * draws at (outer, inner) = (7, 9.5), 1.6% at (10, 15) and 0.15% at (2, 6)
  * end with code 0 and a residual |P(w) - target| up to 0.98, and more steps
  * do not help.  Such a w is not a draw of W: check `status` and discard or
- * redraw.  A sampler that always converges is planned. */
+ * redraw, or draw with tarpo_nested_gumbel_draws, which always converges. */
 TARPO_API void getRandomW_B6(double* targets, int* count, double* u, double* v, double* outerTheta,
                              double* innerTheta, double* wOut, double* stepTol, double* residualTol,
                              int* maxIter, int* status);

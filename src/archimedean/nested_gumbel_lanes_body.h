@@ -8,12 +8,12 @@
 // themselves are formed in two parts, so that X - L, whose error exp(X - L)
 // multiplies by |X - L|, is good to about 2^-58 of L; E X^(to - 1) is one
 // exponential of X - L + (to - 1) ln X in two parts.  Only the last products
-// round in double: against CondB6Prob's long double, the value is within
+// round in double: against CondB6Prob (within 2 ulp of exact), the value is within
 // 12 ulp and the derivative within 16 (measured at most 8 and 10 over u, v
 // uniform and w uniform or clustered at 0 and 1, for outer and inner from 1
 // to 20).  Lanes with u, v or w outside (0, 1), X or L above 32, or powers
-// outside [1e-90, 1e90] (where T^3 would leave the normal range) take the
-// long double form of nested_gumbel.h instead.
+// outside [1e-90, 1e90] (where T^3 would leave the normal range) take
+// CondB6Prob's own arithmetic (nested_gumbel.h) instead.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 
@@ -45,7 +45,7 @@ inline constexpr double kSmallest = 1e-90;
 inline constexpr double kLargest = 1e90;
 // The two-part logarithms are good to about 2^-58 of their size, an error
 // exp(X - L) multiplies by X or L: up to 32 that stays within 4 ulp.  A larger
-// X or L (u, v or w below e^-32) takes the long double form.
+// X or L (u, v or w below e^-32) takes CondB6Prob's form.
 inline constexpr double kLargestRoot = 32;
 
 [[gnu::always_inline]] inline Lanes splat(double x) { return simd::splat<Lanes>(x); }
@@ -139,7 +139,7 @@ template <int k>
 struct ValueLanes {
   Lanes value;
   Lanes slope;
-  LaneMask served;  // lanes whose value needs the long double form
+  LaneMask served;  // lanes whose value needs CondB6Prob's form
 };
 
 // What depends on w alone: the same for every draw at its first point, 0.5.
@@ -213,7 +213,7 @@ template <int k>
   values_from<k>(pair, at, outer, inner, out);
 }
 
-// The value and slope of one draw by the long double form, for lanes the
+// The value and slope of one draw by CondB6Prob's form, for lanes the
 // vector form does not serve.
 inline ValueAndSlope wide_values(double u, double v, double w, double outer, double inner) {
   return NestedGumbelDraw(nested_gumbel_pair(u, v, outer, inner))(w);
@@ -365,7 +365,7 @@ struct alignas(64) Slots {
   }
 };
 
-// The values of every lane at w, the long double form's for the busy lanes
+// The values of every lane at w, CondB6Prob's form for the busy lanes
 // the vector form does not serve.
 inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, const double* u,
                         const double* v, double outer, double inner, ValueLanes* r) {
