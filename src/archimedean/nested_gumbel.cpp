@@ -57,12 +57,14 @@ ValueAndSlope nested_gumbel_wide_at(long double x, long double p, long double x_
   return {static_cast<double>(prob), static_cast<double>(prob_deriv)};
 }
 
-ValueAndSlope nested_gumbel_wide(double u, double v, double w, double outer, double inner) {
+// X, P, X^(to - 1) and X + (ti - 1) in long double, with X and P rounded to
+// double and carried with their roundings, as the sampler's long double steps
+// took them.
+void nested_gumbel_wide_parts(double u, double v, double outer, double inner,
+                              long double (&parts)[4]) {
   using Extended = long double;
   const Extended a = nested_power(-std::log(Extended{u}), Extended{inner});
   const Extended b = nested_power(-std::log(Extended{v}), Extended{inner});
-  // X and P rounded to double and carried with their roundings, as the
-  // sampler's long double steps took them.
   const Extended x_exact = nested_power(a + b, 1 / Extended{inner});
   const Extended p_exact = nested_power(x_exact, Extended{outer});
   const double x_rounded = static_cast<double>(x_exact);
@@ -71,9 +73,15 @@ ValueAndSlope nested_gumbel_wide(double u, double v, double w, double outer, dou
   const double x_tail = std::isfinite(x_rounded) ? static_cast<double>(x_exact - x_rounded) : 0;
   const double p_tail = std::isfinite(p_rounded) ? static_cast<double>(p_exact - p_rounded) : 0;
   const Extended x = static_cast<Extended>(x_rounded) + x_tail;
-  const Extended p = static_cast<Extended>(p_rounded) + p_tail;
-  return nested_gumbel_wide_at(x, p, nested_power(x, static_cast<Extended>(outer) - 1),
-                               x + (static_cast<Extended>(inner) - 1), outer, inner, w);
+  parts[0] = x;
+  parts[1] = static_cast<Extended>(p_rounded) + p_tail;
+  parts[2] = nested_power(x, static_cast<Extended>(outer) - 1);
+  parts[3] = x + (static_cast<Extended>(inner) - 1);
+}
+
+ValueAndSlope nested_gumbel_wide(const long double (&parts)[4], double outer, double inner,
+                                 double w) {
+  return nested_gumbel_wide_at(parts[0], parts[1], parts[2], parts[3], outer, inner, w);
 }
 
 bool nested_inside(double x) { return x > 0 && x < 1; }
@@ -120,11 +128,18 @@ ValueAndSlope NestedGumbelPair::operator()(double w) const {
         nested_values(nested_parameters(outer, inner), unpacked(parts), w, beyond);
     if (!beyond.lanes) return {r.prob, r.prob_deriv};
   }
-  return nested_gumbel_wide(u, v, w, outer, inner);
+  if (split) {
+    // w at or beyond the ends, or L above 32: the long double form, whose
+    // parts this pair did not need until now.
+    long double parts_now[4];
+    nested_gumbel_wide_parts(u, v, outer, inner, parts_now);
+    return nested_gumbel_wide(parts_now, outer, inner, w);
+  }
+  return nested_gumbel_wide(wide, outer, inner, w);
 }
 
 NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inner) {
-  NestedGumbelPair pair{u, v, outer, inner, false, {}};
+  NestedGumbelPair pair{u, v, outer, inner, false, {}, {}};
   if (nested_split_serves(outer, inner) && nested_inside(u) && nested_inside(v)) {
     Special<double> scalar;
     const NestedPairParts<double> p =
@@ -135,6 +150,7 @@ NestedGumbelPair nested_gumbel_pair(double u, double v, double outer, double inn
         p.log_x_power.hi, p.log_x_power.lo, p.log_denominator.hi, p.log_denominator.lo};
     for (int k = 0; k < 8; ++k) pair.parts[k] = parts[k];
   }
+  if (!pair.split) nested_gumbel_wide_parts(u, v, outer, inner, pair.wide);
   return pair;
 }
 

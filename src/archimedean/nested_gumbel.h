@@ -53,6 +53,9 @@ struct NestedGumbelPair {
   // X, log P, (to - 1) log X and log(X + (ti - 1)), each as the upper and
   // lower part of a double-double (nested_gumbel_form.h).
   double parts[8];
+  // X, P, X^(to - 1) and X + (ti - 1) of the long double form, formed where
+  // the double-double form does not serve the pair (split false).
+  long double wide[4];
 
   static constexpr bool kSolvable = true;
 
