@@ -33,6 +33,7 @@ import subprocess  # noqa: E402
 import sys  # noqa: E402
 import tempfile  # noqa: E402
 import time  # noqa: E402
+import zlib  # noqa: E402
 from dataclasses import dataclass, field  # noqa: E402
 from pathlib import Path  # noqa: E402
 from typing import Callable  # noqa: E402
@@ -41,6 +42,17 @@ import numpy as np  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "python"))
+
+
+# ---- Data -----------------------------------------------------------------
+
+SEED = 20261221
+
+
+def rng_for(*key):
+    """A generator of its own for each case family and size, so that adding,
+    removing or resizing a case leaves every other case's data as it was."""
+    return np.random.default_rng([SEED, zlib.crc32(repr(key).encode())])
 
 
 # ---- Timing --------------------------------------------------------------
@@ -134,10 +146,11 @@ def solutions_agree(atol):
     return agree
 
 
-def tau_cases(sizes, rng, tarpo):
+def tau_cases(sizes, tarpo):
     from scipy.stats import kendalltau
     cases = []
     for n in sizes:
+        rng = rng_for("tau_EC", n)
         ranks = rng.permutation(n).astype(np.int32)
         x = np.arange(n)
         cases.append(Case("tau_EC", "tarpo.host.tau_ec", "scipy.stats.kendalltau",
@@ -148,10 +161,11 @@ def tau_cases(sizes, rng, tarpo):
     return cases
 
 
-def rho_cases(sizes, rng, tarpo):
+def rho_cases(sizes, tarpo):
     from scipy.stats import spearmanr
     cases = []
     for n in sizes:
+        rng = rng_for("rho_EC", n)
         ranks = rng.permutation(n).astype(np.int32)
         x = np.arange(n)
         cases.append(Case("rho_EC", "tarpo.host.rho_ec", "scipy.stats.spearmanr", f"n = {n}",
@@ -161,12 +175,13 @@ def rho_cases(sizes, rng, tarpo):
     return cases
 
 
-def empirfunc_cases(sizes, rng, tarpo):
+def empirfunc_cases(sizes, tarpo):
     """Both sides write into an array made once: the routine into `out`, which
     keeps its entries where the walk ends early (none here), and searchsorted
     into the array it returns, which it cannot be given."""
     cases = []
     for n in sizes:
+        rng = rng_for("empirfunc", n)
         values = np.sort(rng.random(n))
         sample = np.sort(rng.random(n))
         steps = np.full(n, n, dtype=np.int32)
@@ -178,7 +193,7 @@ def empirfunc_cases(sizes, rng, tarpo):
     return cases
 
 
-def empircop_cases(sizes, rng, tarpo):
+def empircop_cases(sizes, tarpo):
     """Both sides write into a table made once, so that neither pays for
     fresh pages: the routine through the package's own call (the package's
     empircop allocates its result), NumPy by two in-place int32 cumsums, whose
@@ -187,6 +202,7 @@ def empircop_cases(sizes, rng, tarpo):
     from tarpo import _arrays as A
     cases = []
     for n in sizes:
+        rng = rng_for("empircop", n)
         cells = rng.integers(0, 4, size=(n, n), dtype=np.int32)
         ours = np.zeros((n, n), dtype=np.int32)
         theirs = np.zeros((n, n), dtype=np.int32)
@@ -221,16 +237,18 @@ def bincount_histogram(x, y, breaks_x, breaks_y):
     return cells.reshape(m, m).astype(np.float64)
 
 
-def joint_density_cases(points, bins, rng, tarpo):
+def joint_density_cases(points, bins, tarpo):
     """Breaks from 0 to 1 and points inside (0, 1), never on a break, so that
     the library's bins (a, b] and histogram2d's [a, b) hold the same points.
     Two peers: numpy.histogram2d, and the faster searchsorted + bincount."""
     cases = []
     for n in points:
+        rng = rng_for("jointDensity", n)
         x, y = rng.random(n), rng.random(n)
         for m in bins:
             even = np.linspace(0.0, 1.0, m + 1)
-            uneven = np.concatenate(([0.0], np.sort(rng.random(m - 1)), [1.0]))
+            cuts = rng_for("jointDensity breaks", n, m).random(m - 1)
+            uneven = np.concatenate(([0.0], np.sort(cuts), [1.0]))
             for kind, breaks in (("uneven", uneven), ("even", even)):
                 target = {100: ">= 20", 1000: ">= 8"}.get(m, "") if n == 10**6 else ""
 
@@ -289,7 +307,7 @@ def kreg_bandwidth(kernel, dims):
     return 0.05 if kernel == 7 else 0.25 * dims
 
 
-def kreg_cases(points, statsmodels_points, large_points, dims_list, rng, tarpo):
+def kreg_cases(points, statsmodels_points, large_points, dims_list, tarpo):
     """Every dimension count at `points` against NumPy and at
     `statsmodels_points` against statsmodels; 3 coordinates also at
     `large_points`, the size of the single-core goals."""
@@ -300,6 +318,7 @@ def kreg_cases(points, statsmodels_points, large_points, dims_list, rng, tarpo):
         if dims == 3 and large_points:
             sizes.append((large_points, ("numpy", )))
         for n, peers in sizes:
+            rng = rng_for("kreg", dims, n)
             design, evaluation = rng.random((n, dims)), rng.random((n, dims))
             responses = rng.random(n)
             for kernel in (7, 4):
@@ -423,11 +442,12 @@ STEP_TOL, RESIDUAL_TOL, MAX_ITER = 1e-10, 1e-9, 100
 FAMILIES = {1: ("BB1", 1.5, 2.0), 6: ("BB6", 1.5, 2.0), 8: ("Gumbel", 2.0, 0.0)}
 
 
-def inverse_deriv_cases(sizes, rng, tarpo):
+def inverse_deriv_cases(sizes, tarpo):
     cases = []
     for family, (name, delta, theta) in FAMILIES.items():
         pair = derivative_pair(family, delta, theta)
         for n in sizes:
+            rng = rng_for("inverseDerivPhiBB", family, n)
             targets = pair(rng.uniform(0.05, 0.95, n))[0]
 
             def library(y=targets, f=family, d=delta, th=theta):
@@ -487,9 +507,10 @@ def nested_gumbel_formula(x, p, w, to, ti):
     return prob, deriv
 
 
-def random_w_cases(sizes, rng, tarpo):
+def random_w_cases(sizes, tarpo):
     cases = []
     for n in sizes:
+        rng = rng_for("getRandomW_B6", n)
         targets, u, v = rng.random(n), rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
 
         def library(y=targets, u=u, v=v):
@@ -510,12 +531,13 @@ def random_w_cases(sizes, rng, tarpo):
 
 # ---- The workload API ----------------------------------------------------
 
-def tau_b_cases(sizes, rng, tarpo):
+def tau_b_cases(sizes, tarpo):
     """Kendall's tau-b of raw data with ties (two decimals of a normal pair),
     both on one thread."""
     from scipy.stats import kendalltau
     cases = []
     for n in sizes:
+        rng = rng_for("tau_b", n)
         x = np.round(rng.normal(size=n), 2)
         y = np.round(0.5 * x + rng.normal(size=n), 2)
         cases.append(Case("tarpo_correlation (tau-b)", "tarpo.kendall_tau(x, y, workers=1)",
@@ -628,12 +650,13 @@ def cond_b6_numpy(outer, inner):
     return in_chunks(kernel, outputs=2)
 
 
-def value_cases(sizes, rng, tarpo):
+def value_cases(sizes, tarpo):
     """The array value routines on one thread, against the NumPy formula in
     place over blocks of CHUNK elements."""
     cases = []
     delta = 2.5
     for n in sizes:
+        rng = rng_for("values", n)
         t = rng.uniform(0.01, 0.99, n)
         q = rng.uniform(0.0, 20.0, n)
         u, v, w = (rng.uniform(0.01, 0.99, n) for _ in range(3))
@@ -706,8 +729,9 @@ def thread_scaling(name, call, workers_list, rounds):
     return {"name": name, "identical": identical, "seconds": medians}
 
 
-def scaling_rows(sizes, rng, tarpo, rounds):
+def scaling_rows(sizes, tarpo, rounds):
     rows, p = sizes["corr_scaling"]
+    rng = rng_for("threads")
     data = rng.normal(size=(rows, p))
     n = sizes["draws"]
     u, v = rng.uniform(0.01, 0.99, n), rng.uniform(0.01, 0.99, n)
@@ -752,12 +776,12 @@ writeBin(c(median(seconds), as.vector(t(r))), args[5])
 """
 
 
-def r_kendall_matrix(n, p, calls, rng, tarpo, cpu, work):
+def r_kendall_matrix(n, p, calls, tarpo, cpu, work):
     """R's cor(matrix, method = "kendall") in Rscript on a file of the data,
     against tarpo.corr in this process on one thread, on the same core."""
     if shutil.which("Rscript") is None:
         return None, "Rscript not found"
-    data = np.round(rng.normal(size=(n, p)), 2)
+    data = np.round(rng_for("R matrix", n, p).normal(size=(n, p)), 2)
     data_file, result_file = Path(work) / "matrix.bin", Path(work) / "matrix_result.bin"
     script = Path(work) / "matrix.R"
     data.tofile(data_file)
@@ -1058,17 +1082,17 @@ SMOKE_SIZES = {
 }
 
 
-def all_cases(sizes, rng, tarpo):
-    return (tau_cases(sizes["tau"], rng, tarpo) + tau_b_cases(sizes["tau_b"], rng, tarpo)
-            + rho_cases(sizes["rho"], rng, tarpo)
-            + empirfunc_cases(sizes["empirfunc"], rng, tarpo)
-            + empircop_cases(sizes["empircop"], rng, tarpo)
-            + joint_density_cases(sizes["joint_points"], sizes["joint_bins"], rng, tarpo)
+def all_cases(sizes, tarpo):
+    return (tau_cases(sizes["tau"], tarpo) + tau_b_cases(sizes["tau_b"], tarpo)
+            + rho_cases(sizes["rho"], tarpo)
+            + empirfunc_cases(sizes["empirfunc"], tarpo)
+            + empircop_cases(sizes["empircop"], tarpo)
+            + joint_density_cases(sizes["joint_points"], sizes["joint_bins"], tarpo)
             + kreg_cases(sizes["kreg_points"], sizes["kreg_statsmodels_points"],
-                         sizes["kreg_large_points"], sizes["kreg_dims"], rng, tarpo)
-            + inverse_deriv_cases(sizes["newton"], rng, tarpo)
-            + random_w_cases(sizes["newton"], rng, tarpo)
-            + value_cases(sizes["values"], rng, tarpo))
+                         sizes["kreg_large_points"], sizes["kreg_dims"], tarpo)
+            + inverse_deriv_cases(sizes["newton"], tarpo)
+            + random_w_cases(sizes["newton"], tarpo)
+            + value_cases(sizes["values"], tarpo))
 
 
 @contextlib.contextmanager
@@ -1121,8 +1145,7 @@ def main():
         budget, min_pairs, max_pairs, floor, r_pairs = 0.0, 1, 1, 0.0, 1
     else:
         budget, min_pairs, max_pairs, floor, r_pairs = args.budget, 3, 25, 0.02, 7
-    rng = np.random.default_rng(20261221)
-    cases = all_cases(sizes, rng, tarpo)
+    cases = all_cases(sizes, tarpo)
     if args.only:
         cases = [c for c in cases if args.only in c.routine]
 
@@ -1156,7 +1179,7 @@ def main():
         matrix_row = None
         if not args.no_r and (args.only is None or args.only in "tarpo_correlation"):
             with tempfile.TemporaryDirectory() as work:
-                matrix_row, problem = r_kendall_matrix(*sizes["r_matrix"], rng, tarpo, args.cpu,
+                matrix_row, problem = r_kendall_matrix(*sizes["r_matrix"], tarpo, args.cpu,
                                                        work)
             if matrix_row is None:
                 failures.append("R matrix comparison: " + problem)
@@ -1170,7 +1193,7 @@ def main():
 
         scaling = []
         if args.only is None or args.only in "threads":
-            scaling = scaling_rows(sizes, rng, tarpo, 1 if args.smoke else 5)
+            scaling = scaling_rows(sizes, tarpo, 1 if args.smoke else 5)
             for r in scaling:
                 if not r["identical"]:
                     failures.append(f"{r['name']}: results differ between worker counts")
