@@ -933,12 +933,17 @@ LOAD_AT_START = ", ".join(f"{x:.1f}" for x in os.getloadavg())
 
 
 def machine_text(cpu):
-    model = "unknown"
+    # The model name alone ("AMD EPYC") does not tell the generations apart.
+    fields = {}
     with contextlib.suppress(OSError):
         for line in Path("/proc/cpuinfo").read_text().splitlines():
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
+            key, _, value = line.partition(":")
+            fields.setdefault(key.strip(), value.strip())
+            if not key.strip():
                 break
+    model = fields.get("model name", "unknown")
+    if "cpu family" in fields:
+        model += f" (cpu family {fields['cpu family']}, model {fields.get('model', '?')})"
     load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
     import scipy
     import statsmodels
