@@ -1,5 +1,5 @@
-// Independent walks over blocks of the values, eight sample elements a look,
-// and count rows sixteen a step; built with -mavx512f -mavx2 -mfma.
+// Independent walks over blocks of the values, eight values a step against
+// sixteen sample elements, and count rows sixteen a step; built with -mavx512f -mavx2 -mfma.
 #if defined(__x86_64__)
 #if !defined(__AVX512F__)
 #error "this unit must be built with -mavx512f -mavx2 -mfma"
@@ -38,22 +38,62 @@ using Index = std::ptrdiff_t;
   return j;
 }
 
-// Walks advance in lockstep, so that their chains of loads and comparisons
-// overlap instead of waiting on each other.  Four measured faster than two,
-// eight or twelve on 10^7 values (more walks, more streams through memory).
-constexpr int kWalks = 4;
+// The steps of values[i, i + 8), ascending, from j, at or below the step of
+// values[i]: the sixteen elements sample[j, j + 16) are compared with each
+// value, and those at or below it, a leading run, are counted, so the values'
+// steps depend on j alone and not on each other.  A value that passes all
+// sixteen walks on from j + 16.  Past hi the elements are masked off, and
+// never counted: an element of sample[j, hi) exceeds every value.  Returns
+// the last value's step.
+[[gnu::always_inline]] inline Index steps_of_eight(const double* values, Index i,
+                                                   const double* sample, Index j, Index hi,
+                                                   int* step_index) {
+  const Index room = hi - j;
+  const auto low = static_cast<__mmask8>(room >= 8 ? 0xff : (1u << room) - 1);
+  const auto high = static_cast<__mmask8>(room >= 16 ? 0xff
+                                          : room > 8 ? (1u << (room - 8)) - 1
+                                                     : 0);
+  const __m512d first = _mm512_maskz_loadu_pd(low, sample + j);
+  const __m512d second = _mm512_maskz_loadu_pd(high, sample + j + 8);
+  Index step = j;
+#pragma GCC unroll 8
+  for (int t = 0; t < 8; ++t) {
+    const __m512d value = _mm512_set1_pd(values[i + t]);
+    const unsigned passed =
+        _mm512_mask_cmp_pd_mask(low, first, value, _CMP_LE_OQ) |
+        static_cast<unsigned>(_mm512_mask_cmp_pd_mask(high, second, value, _CMP_LE_OQ)) << 8;
+    step = passed == 0xffff ? step_from(sample, j + 16, hi, values[i + t])
+                            : j + __builtin_popcount(passed);
+    step_index[i + t] = static_cast<int>(step);
+  }
+  return step;
+}
+
+// Walks advance in lockstep, eight values a step, so that their chains of
+// loads and comparisons (one per step) overlap.  Two measured as fast as four
+// or eight on AMD Zen 5 at 10^4 to 10^7 values, and 1.2x to 1.4x faster than
+// the walks of one value a step they replace.
+constexpr int kWalks = 2;
 constexpr Index kShortest = 64;  // shorter blocks are not worth their searches
 
 }  // namespace
 
 namespace avx512 {
+// Four masks in turn, so that no chain of mask operations holds the loads back.
 bool pairs_ascend(const double* a, Index from, Index end) {
-  __mmask8 ok = 0xff;
+  __mmask8 ok[4] = {0xff, 0xff, 0xff, 0xff};
   Index k = from;
-  for (; k + 8 <= end; k += 8) {
-    ok &= _mm512_cmp_pd_mask(_mm512_loadu_pd(a + k - 1), _mm512_loadu_pd(a + k), _CMP_LE_OQ);
+  for (; k + 32 <= end; k += 32) {
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      const double* at = a + k + 8 * q;
+      ok[q] &= _mm512_cmp_pd_mask(_mm512_loadu_pd(at - 1), _mm512_loadu_pd(at), _CMP_LE_OQ);
+    }
   }
-  bool all = ok == 0xff;
+  for (; k + 8 <= end; k += 8) {
+    ok[0] &= _mm512_cmp_pd_mask(_mm512_loadu_pd(a + k - 1), _mm512_loadu_pd(a + k), _CMP_LE_OQ);
+  }
+  bool all = (ok[0] & ok[1] & ok[2] & ok[3]) == 0xff;
   for (; k < end; ++k) all &= a[k - 1] <= a[k];
   return all;
 }
@@ -121,12 +161,11 @@ void place_sorted(const double* values, Index begin, Index end, const double* sa
     step[k] = first_above(sample, j, hi, values[at[k]]);
     j = step[k];
   }
-  const Index together = length / kWalks;  // the shortest block
-  for (Index r = 0; r < together; ++r) {
+  const Index together = length / kWalks / 8 * 8;  // within the shortest block
+  for (Index r = 0; r < together; r += 8) {
 #pragma GCC unroll 8
     for (int k = 0; k < kWalks; ++k) {
-      step[k] = step_from(sample, step[k], hi, values[at[k] + r]);
-      step_index[at[k] + r] = static_cast<int>(step[k]);
+      step[k] = steps_of_eight(values, at[k] + r, sample, step[k], hi, step_index);
     }
   }
   for (int k = 0; k < kWalks; ++k) {

@@ -233,9 +233,10 @@ TEST(Empirfunc, BlockWalksEqualThePlainWalk) {
   for (double& v : tied_values) v = std::floor(v * 16) / 16;
   for (double& s : tied_sample) s = std::floor(s * 16) / 16;
   cases.push_back({"ties", tied_values, tied_sample});
-  // Runs of ties as long as one look at the sample, and twice that, with
-  // values on the tied levels and between them.
-  for (const int run : {8, 16, 7}) {
+  // Runs of ties about as long as one look at the sample (eight elements)
+  // and as the window of a step of eight values (sixteen), with values on
+  // the tied levels and between them.
+  for (const int run : {7, 8, 15, 16, 17}) {
     Case runs{"tie runs", {}, {}};
     for (int level = 0; level < 3000; ++level) {
       for (int r = 0; r < run; ++r) runs.sample.push_back(level);
@@ -326,12 +327,14 @@ TEST(Empirfunc, VectorWalksPlaceExactlyTheirRange) {
       std::sort(sample.begin(), sample.end());
       sample.push_back(1e9);  // exceeds every value
       const std::vector<int> expected = plain_walk(values, sample);
+      const auto hi = static_cast<std::ptrdiff_t>(sample.size());
+      // Past hi, elements a look that strayed there would count.
+      sample.insert(sample.end(), 24, -1e300);
       const std::ptrdiff_t begin = static_cast<std::ptrdiff_t>(n_values / 5);
       const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n_values) - 3;
       const std::ptrdiff_t j = begin > 0 ? expected[begin - 1] : 0;
       std::vector<int> steps(n_values, kUntouched);
-      tarpo::empirical::avx512::place_sorted(values.data(), begin, end, sample.data(), j,
-                                             static_cast<std::ptrdiff_t>(sample.size()),
+      tarpo::empirical::avx512::place_sorted(values.data(), begin, end, sample.data(), j, hi,
                                              steps.data());
       for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n_values); ++i) {
         ASSERT_EQ(steps[i], i >= begin && i < end ? expected[i] : kUntouched) << "value " << i;
