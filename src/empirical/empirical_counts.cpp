@@ -11,7 +11,7 @@
 #include "common/boundary.h"
 #include "common/console.h"
 #include "common/cpu_features.h"
-#include "empirical/empirical_counts_avx512.h"
+#include "empirical/empirical_counts_vector.h"
 #include "empirical/sorted_search.h"
 #include "tarpo.h"
 
@@ -117,9 +117,13 @@ void step_together(const double* values, const double* sample, Walk (&w)[kWalks]
 void place_range(const double* values, Index begin, Index end, const double* sample, Index j,
                  Index hi, int* step_index) {
 #if defined(__x86_64__) && !defined(TARPO_BASELINE_ONLY)
-  if (common::vector_target() == common::VectorTarget::kAvx512) {
-    avx512::place_sorted(values, begin, end, sample, j, hi, step_index);
-    return;
+  switch (common::vector_target()) {
+    case common::VectorTarget::kAvx512:
+      return avx512::place_sorted(values, begin, end, sample, j, hi, step_index);
+    case common::VectorTarget::kAvx2:
+      return avx2::place_sorted(values, begin, end, sample, j, hi, step_index);
+    default:
+      break;
   }
 #endif
   const Index length = end - begin;

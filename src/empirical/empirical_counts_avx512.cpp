@@ -1,5 +1,5 @@
-// Independent walks over blocks of the values, eight values a step against
-// sixteen sample elements, and count rows sixteen a step; built with -mavx512f -mavx2 -mfma.
+// The step walks eight values a step against sixteen sample elements, and
+// count rows sixteen a step; built with -mavx512f -mavx2 -mfma.
 #if defined(__x86_64__)
 #if !defined(__AVX512F__)
 #error "this unit must be built with -mavx512f -mavx2 -mfma"
@@ -11,11 +11,10 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "empirical/empirical_counts_avx512.h"
-
 #include <immintrin.h>
 
-#include "empirical/sorted_search.h"
+#include "empirical/block_walks.h"
+#include "empirical/empirical_counts_vector.h"
 
 namespace tarpo::empirical {
 namespace {
@@ -26,55 +25,53 @@ using Index = std::ptrdiff_t;
 // the elements at or below it, a leading run in a sorted sample, are passed
 // together.  The same comparisons as the one-element walk ("not greater"
 // being "at or below" without NaN), so the same step.
-[[gnu::always_inline]] inline Index step_from(const double* sample, Index j, Index hi, double v) {
-  const __m512d value = _mm512_set1_pd(v);
-  while (j + 8 <= hi) {
-    const __mmask8 passed = _mm512_cmp_pd_mask(_mm512_loadu_pd(sample + j), value, _CMP_LE_OQ);
-    const int run = __builtin_ctz(~static_cast<unsigned>(passed));
-    j += run;
-    if (run < 8) return j;
-  }
-  while (!(sample[j] > v)) ++j;
-  return j;
-}
+struct Looks {
+  static constexpr Index kBlock = 8;
 
-// The steps of values[i, i + 8), ascending, from j, at or below the step of
-// values[i]: the sixteen elements sample[j, j + 16) are compared with each
-// value, and those at or below it, a leading run, are counted, so the values'
-// steps depend on j alone and not on each other.  A value that passes all
-// sixteen walks on from j + 16.  Past hi the elements are masked off, and
-// never counted: an element of sample[j, hi) exceeds every value.  Returns
-// the last value's step.
-[[gnu::always_inline]] inline Index steps_of_eight(const double* values, Index i,
-                                                   const double* sample, Index j, Index hi,
-                                                   int* step_index) {
-  const Index room = hi - j;
-  const auto low = static_cast<__mmask8>(room >= 8 ? 0xff : (1u << room) - 1);
-  const auto high = static_cast<__mmask8>(room >= 16 ? 0xff
-                                          : room > 8 ? (1u << (room - 8)) - 1
-                                                     : 0);
-  const __m512d first = _mm512_maskz_loadu_pd(low, sample + j);
-  const __m512d second = _mm512_maskz_loadu_pd(high, sample + j + 8);
-  Index step = j;
+  [[gnu::always_inline]] static Index step_from(const double* sample, Index j, Index hi, double v) {
+    const __m512d value = _mm512_set1_pd(v);
+    while (j + 8 <= hi) {
+      const __mmask8 passed = _mm512_cmp_pd_mask(_mm512_loadu_pd(sample + j), value, _CMP_LE_OQ);
+      const int run = __builtin_ctz(~static_cast<unsigned>(passed));
+      j += run;
+      if (run < 8) return j;
+    }
+    while (!(sample[j] > v)) ++j;
+    return j;
+  }
+
+  // The steps of values[i, i + 8), ascending, from j, at or below the step
+  // of values[i]: the sixteen elements sample[j, j + 16) are compared with
+  // each value, and those at or below it, a leading run, are counted, so the
+  // values' steps depend on j alone and not on each other.  A value that
+  // passes all sixteen walks on from j + 16; within sixteen of hi the values
+  // walk one by one.  Returns the last value's step.
+  [[gnu::always_inline]] static Index steps_of_block(const double* values, Index i,
+                                                     const double* sample, Index j, Index hi,
+                                                     int* step_index) {
+    Index step = j;
+    if (hi - j < 16) {
+      for (int t = 0; t < 8; ++t) {
+        step = step_from(sample, step, hi, values[i + t]);
+        step_index[i + t] = static_cast<int>(step);
+      }
+      return step;
+    }
+    const __m512d first = _mm512_loadu_pd(sample + j);
+    const __m512d second = _mm512_loadu_pd(sample + j + 8);
 #pragma GCC unroll 8
-  for (int t = 0; t < 8; ++t) {
-    const __m512d value = _mm512_set1_pd(values[i + t]);
-    const unsigned passed =
-        _mm512_mask_cmp_pd_mask(low, first, value, _CMP_LE_OQ) |
-        static_cast<unsigned>(_mm512_mask_cmp_pd_mask(high, second, value, _CMP_LE_OQ)) << 8;
-    step = passed == 0xffff ? step_from(sample, j + 16, hi, values[i + t])
-                            : j + __builtin_popcount(passed);
-    step_index[i + t] = static_cast<int>(step);
+    for (int t = 0; t < 8; ++t) {
+      const __m512d value = _mm512_set1_pd(values[i + t]);
+      const unsigned passed = _mm512_cmp_pd_mask(first, value, _CMP_LE_OQ) |
+                              static_cast<unsigned>(_mm512_cmp_pd_mask(second, value, _CMP_LE_OQ))
+                                  << 8;
+      step = passed == 0xffff ? step_from(sample, j + 16, hi, values[i + t])
+                              : j + __builtin_popcount(passed);
+      step_index[i + t] = static_cast<int>(step);
+    }
+    return step;
   }
-  return step;
-}
-
-// Walks advance in lockstep, eight values a step, so that their chains of
-// loads and comparisons (one per step) overlap.  Two measured as fast as four
-// or eight on AMD Zen 5 at 10^4 to 10^7 values, and 1.2x to 1.4x faster than
-// the walks of one value a step they replace.
-constexpr int kWalks = 2;
-constexpr Index kShortest = 64;  // shorter blocks are not worth their searches
+};
 
 }  // namespace
 
@@ -144,37 +141,7 @@ void cumulate_row(std::size_t n, const int* cells, const int* above, int* row, i
 
 void place_sorted(const double* values, Index begin, Index end, const double* sample, Index j,
                   Index hi, int* step_index) {
-  const Index length = end - begin;
-  if (length <= 0) return;
-  if (length < kWalks * kShortest) {
-    for (Index i = begin; i < end; ++i) {
-      j = step_from(sample, j, hi, values[i]);
-      step_index[i] = static_cast<int>(j);
-    }
-    return;
-  }
-  // Each block starts where a search puts its first value.
-  Index at[kWalks];
-  Index step[kWalks];
-  for (int k = 0; k < kWalks; ++k) {
-    at[k] = begin + length * k / kWalks;
-    step[k] = first_above(sample, j, hi, values[at[k]]);
-    j = step[k];
-  }
-  const Index together = length / kWalks / 8 * 8;  // within the shortest block
-  for (Index r = 0; r < together; r += 8) {
-#pragma GCC unroll 8
-    for (int k = 0; k < kWalks; ++k) {
-      step[k] = steps_of_eight(values, at[k] + r, sample, step[k], hi, step_index);
-    }
-  }
-  for (int k = 0; k < kWalks; ++k) {
-    const Index block_end = k + 1 < kWalks ? at[k + 1] : end;
-    for (Index i = at[k] + together; i < block_end; ++i) {
-      step[k] = step_from(sample, step[k], hi, values[i]);
-      step_index[i] = static_cast<int>(step[k]);
-    }
-  }
+  place_in_blocks<Looks>(values, begin, end, sample, j, hi, step_index);
 }
 }  // namespace avx512
 

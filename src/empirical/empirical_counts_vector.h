@@ -1,12 +1,14 @@
 // The step walks and count rows for processors with AVX-512F
-// (empirical/empirical_counts_avx512.cpp; empirical_counts.cpp holds what
-// every processor runs and the checks that lead to either).
-#ifndef TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H
-#define TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H
+// (empirical/empirical_counts_avx512.cpp) or AVX2
+// (empirical/empirical_counts_avx2.cpp); empirical_counts.cpp holds what every
+// processor runs and the checks that lead to either.
+#ifndef TARPO_EMPIRICAL_EMPIRICAL_COUNTS_VECTOR_H
+#define TARPO_EMPIRICAL_EMPIRICAL_COUNTS_VECTOR_H
 
 #include <cstddef>
 
-namespace tarpo::empirical::avx512 {
+namespace tarpo::empirical {
+namespace avx512 {
 
 // Writes step_index[i] = the first k >= j with sample[k] > values[i], for i in
 // [begin, end).  values[begin, end) and sample[j, hi) are ascending with no
@@ -25,6 +27,15 @@ bool pairs_ascend(const double* a, std::ptrdiff_t from, std::ptrdiff_t end);
 // of 4).  above may be row itself.
 void cumulate_row(std::size_t n, const int* cells, const int* above, int* row, int* stream_to);
 
-}  // namespace tarpo::empirical::avx512
+}  // namespace avx512
 
-#endif  // TARPO_EMPIRICAL_EMPIRICAL_COUNTS_AVX512_H
+namespace avx2 {
+
+// As avx512::place_sorted.
+void place_sorted(const double* values, std::ptrdiff_t begin, std::ptrdiff_t end,
+                  const double* sample, std::ptrdiff_t j, std::ptrdiff_t hi, int* step_index);
+
+}  // namespace avx2
+}  // namespace tarpo::empirical
+
+#endif  // TARPO_EMPIRICAL_EMPIRICAL_COUNTS_VECTOR_H

@@ -11,7 +11,7 @@
 
 #include "common/cpu_features.h"
 #include "common/whole_part.h"
-#include "empirical/empirical_counts_avx512.h"
+#include "empirical/empirical_counts_vector.h"
 #include "tarpo.h"
 
 namespace {
@@ -313,31 +313,45 @@ bool runs_avx512() {
 // both arrays: short ranges walk alone, long ones in blocks, and no entry
 // outside [begin, end) is written.
 TEST(Empirfunc, VectorWalksPlaceExactlyTheirRange) {
-  if (!runs_avx512()) return;
-  std::mt19937_64 random(43);
-  std::uniform_int_distribution<int> level(0, 600);
-  for (const std::size_t n_values : {std::size_t{40}, std::size_t{700}, std::size_t{9000}}) {
-    for (const std::size_t n_sample : {std::size_t{30}, std::size_t{5000}, std::size_t{60000}}) {
-      SCOPED_TRACE(testing::Message() << n_values << " values, " << n_sample << " elements");
-      std::vector<double> values(n_values);
-      std::vector<double> sample(n_sample);
-      for (double& v : values) v = level(random) / 2.0;
-      for (double& x : sample) x = level(random) / 2.0;
-      std::sort(values.begin(), values.end());
-      std::sort(sample.begin(), sample.end());
-      sample.push_back(1e9);  // exceeds every value
-      const std::vector<int> expected = plain_walk(values, sample);
-      const auto hi = static_cast<std::ptrdiff_t>(sample.size());
-      // Past hi, elements a look that strayed there would count.
-      sample.insert(sample.end(), 24, -1e300);
-      const std::ptrdiff_t begin = static_cast<std::ptrdiff_t>(n_values / 5);
-      const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n_values) - 3;
-      const std::ptrdiff_t j = begin > 0 ? expected[begin - 1] : 0;
-      std::vector<int> steps(n_values, kUntouched);
-      tarpo::empirical::avx512::place_sorted(values.data(), begin, end, sample.data(), j, hi,
-                                             steps.data());
-      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n_values); ++i) {
-        ASSERT_EQ(steps[i], i >= begin && i < end ? expected[i] : kUntouched) << "value " << i;
+  using tarpo::common::VectorTarget;
+  struct Variant {
+    const char* name;
+    VectorTarget target;
+    decltype(&tarpo::empirical::avx512::place_sorted) place_sorted;
+  };
+  const Variant variants[] = {
+      {"AVX2", VectorTarget::kAvx2, tarpo::empirical::avx2::place_sorted},
+      {"AVX-512", VectorTarget::kAvx512, tarpo::empirical::avx512::place_sorted}};
+  for (const Variant& variant : variants) {
+    if (!tarpo::common::processor_runs(variant.target)) {
+      std::printf("[  SKIPPED ] this processor does not run the %s walks\n", variant.name);
+      continue;
+    }
+    SCOPED_TRACE(variant.name);
+    std::mt19937_64 random(43);
+    std::uniform_int_distribution<int> level(0, 600);
+    for (const std::size_t n_values : {std::size_t{40}, std::size_t{700}, std::size_t{9000}}) {
+      for (const std::size_t n_sample : {std::size_t{30}, std::size_t{5000}, std::size_t{60000}}) {
+        SCOPED_TRACE(testing::Message() << n_values << " values, " << n_sample << " elements");
+        std::vector<double> values(n_values);
+        std::vector<double> sample(n_sample);
+        for (double& v : values) v = level(random) / 2.0;
+        for (double& x : sample) x = level(random) / 2.0;
+        std::sort(values.begin(), values.end());
+        std::sort(sample.begin(), sample.end());
+        sample.push_back(1e9);  // exceeds every value
+        const std::vector<int> expected = plain_walk(values, sample);
+        const auto hi = static_cast<std::ptrdiff_t>(sample.size());
+        // Past hi, elements a look that strayed there would count.
+        sample.insert(sample.end(), 24, -1e300);
+        const std::ptrdiff_t begin = static_cast<std::ptrdiff_t>(n_values / 5);
+        const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n_values) - 3;
+        const std::ptrdiff_t j = begin > 0 ? expected[begin - 1] : 0;
+        std::vector<int> steps(n_values, kUntouched);
+        variant.place_sorted(values.data(), begin, end, sample.data(), j, hi, steps.data());
+        for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(n_values); ++i) {
+          ASSERT_EQ(steps[i], i >= begin && i < end ? expected[i] : kUntouched) << "value " << i;
+        }
       }
     }
   }
