@@ -7,6 +7,8 @@
 #ifndef TARPO_EMPIRICAL_BLOCK_WALKS_H
 #define TARPO_EMPIRICAL_BLOCK_WALKS_H
 
+#include <xmmintrin.h>
+
 #include <cstddef>
 
 #include "empirical/sorted_search.h"
@@ -19,6 +21,20 @@ namespace {
 // four or eight on AMD Zen 5 at 10^4 to 10^7 values.
 constexpr int kWalks = 2;
 constexpr std::ptrdiff_t kShortest = 64;  // shorter parts are not worth their searches
+
+// The walks read what the order check of their chunk brought into the
+// caches; the check itself would wait on memory.  A block asks for the
+// values and sample elements two chunks of the caller's (8192 values each)
+// ahead of it, where the check of a later chunk will read them (the sample
+// as far ahead as the values, right where the two are about as dense).
+// Measured 1.2x faster at 10^6 and 10^7 values on AMD Zen 5; prefetches past
+// an array's end are dropped by the processor.
+constexpr std::ptrdiff_t kPrefetchAhead = 16384;
+
+[[gnu::always_inline]] inline void prefetch_ahead(const double* values, const double* sample) {
+  _mm_prefetch(reinterpret_cast<const char*>(values + kPrefetchAhead), _MM_HINT_T1);
+  _mm_prefetch(reinterpret_cast<const char*>(sample + kPrefetchAhead), _MM_HINT_T1);
+}
 
 template <class Looks>
 void place_in_blocks(const double* values, std::ptrdiff_t begin, std::ptrdiff_t end,

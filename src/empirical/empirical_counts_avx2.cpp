@@ -46,6 +46,7 @@ struct Looks {
       }
       return step;
     }
+    prefetch_ahead(values + i, sample + j);
     const __m256d first = _mm256_loadu_pd(sample + j);
     const __m256d second = _mm256_loadu_pd(sample + j + 4);
 #pragma GCC unroll 4

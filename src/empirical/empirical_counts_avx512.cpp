@@ -57,6 +57,7 @@ struct Looks {
       }
       return step;
     }
+    prefetch_ahead(values + i, sample + j);
     const __m512d first = _mm512_loadu_pd(sample + j);
     const __m512d second = _mm512_loadu_pd(sample + j + 8);
 #pragma GCC unroll 8
