@@ -21,56 +21,25 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// The step of v from j on: sample[j, j + 8) is compared with v at once, and
-// the elements at or below it, a leading run in a sorted sample, are passed
-// together.  The same comparisons as the one-element walk ("not greater"
-// being "at or below" without NaN), so the same step.
+// Eight elements a look, sixteen (two vectors) a window.
 struct Looks {
-  static constexpr Index kBlock = 8;
+  static constexpr int kLook = 8;
+  static constexpr int kBlock = 8;
+  struct Window {
+    __m512d first;
+    __m512d second;
+  };
 
-  [[gnu::always_inline]] static Index step_from(const double* sample, Index j, Index hi, double v) {
-    const __m512d value = _mm512_set1_pd(v);
-    while (j + 8 <= hi) {
-      const __mmask8 passed = _mm512_cmp_pd_mask(_mm512_loadu_pd(sample + j), value, _CMP_LE_OQ);
-      const int run = __builtin_ctz(~static_cast<unsigned>(passed));
-      j += run;
-      if (run < 8) return j;
-    }
-    while (!(sample[j] > v)) ++j;
-    return j;
+  [[gnu::always_inline]] static unsigned passed(const double* elements, double v) {
+    return _mm512_cmp_pd_mask(_mm512_loadu_pd(elements), _mm512_set1_pd(v), _CMP_LE_OQ);
   }
-
-  // The steps of values[i, i + 8), ascending, from j, at or below the step
-  // of values[i]: the sixteen elements sample[j, j + 16) are compared with
-  // each value, and those at or below it, a leading run, are counted, so the
-  // values' steps depend on j alone and not on each other.  A value that
-  // passes all sixteen walks on from j + 16; within sixteen of hi the values
-  // walk one by one.  Returns the last value's step.
-  [[gnu::always_inline]] static Index steps_of_block(const double* values, Index i,
-                                                     const double* sample, Index j, Index hi,
-                                                     int* step_index) {
-    Index step = j;
-    if (hi - j < 16) {
-      for (int t = 0; t < 8; ++t) {
-        step = step_from(sample, step, hi, values[i + t]);
-        step_index[i + t] = static_cast<int>(step);
-      }
-      return step;
-    }
-    prefetch_ahead(values + i, sample + j);
-    const __m512d first = _mm512_loadu_pd(sample + j);
-    const __m512d second = _mm512_loadu_pd(sample + j + 8);
-#pragma GCC unroll 8
-    for (int t = 0; t < 8; ++t) {
-      const __m512d value = _mm512_set1_pd(values[i + t]);
-      const unsigned passed = _mm512_cmp_pd_mask(first, value, _CMP_LE_OQ) |
-                              static_cast<unsigned>(_mm512_cmp_pd_mask(second, value, _CMP_LE_OQ))
-                                  << 8;
-      step = passed == 0xffff ? step_from(sample, j + 16, hi, values[i + t])
-                              : j + __builtin_popcount(passed);
-      step_index[i + t] = static_cast<int>(step);
-    }
-    return step;
+  [[gnu::always_inline]] static Window window(const double* elements) {
+    return {_mm512_loadu_pd(elements), _mm512_loadu_pd(elements + 8)};
+  }
+  [[gnu::always_inline]] static unsigned passed(const Window& w, double v) {
+    const __m512d value = _mm512_set1_pd(v);
+    return _mm512_cmp_pd_mask(w.first, value, _CMP_LE_OQ) |
+           static_cast<unsigned>(_mm512_cmp_pd_mask(w.second, value, _CMP_LE_OQ)) << 8;
   }
 };
 
