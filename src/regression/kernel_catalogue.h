@@ -5,11 +5,13 @@
 // computed before the support test, so that over lanes each kernel is a select.
 // Where the value is 1 - x the test x < 1 is the test 1 - x > 0 (1 - x rounds
 // to a positive number for every x below 1, to +0 or below from 1 on, to NaN
-// for NaN), so kernels 3 and 4 take the positive part of 1 - x: one maximum
-// over lanes where a comparison and a select are two operations.  The maximum
-// runs on the adders, the comparison and the select beside the multipliers
-// (measured on AMD EPYC with AVX-512); kernels 5 and 6, whose products load
-// the multipliers, measured up to 3% slower with it and keep the select.
+// for NaN), so Epanechnikov's kernel is the positive part of 1 - x: one
+// maximum over lanes where a comparison and a select are two operations.
+// Measured on AMD EPYC (AVX-512 and AVX2 paths): the maximum runs on the
+// adders, the comparison and the select beside the multipliers.  Biweight and
+// triweight, whose products load the multipliers, measured up to 3% slower
+// with it, and so did triangular on the AVX2 path (11% faster on AVX-512); they
+// keep the select.
 #ifndef TARPO_REGRESSION_KERNEL_CATALOGUE_H
 #define TARPO_REGRESSION_KERNEL_CATALOGUE_H
 
@@ -53,12 +55,13 @@ struct Cosine {
   }
 };
 
+// 1 - |x|, where x is positive: 1 - x.
 template <class Math>
 struct Triangular {
   static constexpr bool kSquared = false;
   template <class V>
   static V weight(V x) {
-    return Math::select(x > 0.0, Math::positive_part(1.0 - x), V{});
+    return Math::select(inside_open_unit(x), 1.0 - x, V{});
   }
 };
 
