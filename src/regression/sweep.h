@@ -178,10 +178,13 @@ double exact_reciprocal(double divisor) {
 #endif
 
 // Vectors of a block that go to the divider where the rest are refined
-// products: two of four with AVX-512 (measured on AMD Zen 4), one of two with
-// AVX2 (there as fast as dividing both, within the noise; a slower divider
-// gains).  Kernels 1 to 3 refine them all: their square roots keep the same
-// unit busy.
+// products: two of four with AVX-512, one of two with AVX2 (there as fast as
+// dividing both, within the noise; a slower divider gains).  On AMD EPYC a
+// 512-bit division holds the divider for 4 cycles and takes two issue slots
+// of the multiply-add pipes, where a refined quotient takes three; one to four
+// divided vectors measured within 3% of each other for Epanechnikov at
+// h = 0.75.  Kernels 1 to 3 refine them all: their square
+// roots keep the same unit busy.
 inline constexpr int kDividedVectors =
 #if defined(__AVX512F__)
     2;
