@@ -233,44 +233,45 @@ struct WeighGaussian {
   [[gnu::always_inline]] static Lanes of(Lanes argument) { return LaneMath::exp(argument); }
 };
 
-// a + b and a - b, rounded once as the addition rounds them.  Where the set
-// has FMA and the caller asks for it, they are a * 1 + b and -(b * 1) + a on
-// the multiply-add units: the cheap kernels' walks need more additions than
-// the adders take per cycle while the multipliers have room.  The 1 is hidden
-// from the compiler, which would otherwise turn the multiply-add back into an
+// a + b for the weight sums and p - c for the first coordinate's
+// differences, rounded once as the addition rounds them.  Where the set has
+// FMA and the weight asks for it, they are a * 1 + b and -(c * 1) + p on the
+// multiply-add units: the cheap kernels' walks need more additions than the
+// adders take per cycle while the multipliers have room.  The 1 is hidden from
+// the compiler, which would otherwise turn the multiply-add back into an
 // addition.
-template <bool kSumsOnMultipliers>
+template <class Weight>
 struct Adder {
+  static constexpr bool kSums = Weight::kSumsOnMultipliers;
+  static constexpr bool kDifferences = Weight::kFirstDifferenceOnMultipliers;
   Lanes one;
   static Adder make() {
     Lanes one = simd::splat<Lanes>(1.0);
 #if defined(__FMA__)
-    __asm__("" : "+v"(one));
+    if constexpr (kSums || kDifferences) __asm__("" : "+v"(one));
 #endif
     return Adder{one};
   }
   [[gnu::always_inline]] Lanes add(Lanes a, Lanes b) const {
 #if defined(__FMA__)
-    if constexpr (kSumsOnMultipliers) return simd::FusedMultiplyAdd::apply(a, one, b);
+    if constexpr (kSums) return simd::FusedMultiplyAdd::apply(a, one, b);
 #endif
     return a + b;
   }
-  // `a` broadcast minus b.  a - Lanes{} is the broadcast itself (x - 0 is x,
-  // -0 included), where a splat would add +0.
-  template <bool kOnMultipliers>
-  [[gnu::always_inline]] Lanes subtract(double a, Lanes b) const {
+  // p - Lanes{} is the broadcast itself (x - 0 is x, -0 included), where a
+  // splat would add +0.
+  [[gnu::always_inline]] Lanes first_difference(double p, Lanes c) const {
 #if defined(__FMA__)
-    if constexpr (kOnMultipliers) return simd::FusedMultiplyAdd::apply(-b, one, a - Lanes{});
+    if constexpr (kDifferences) return simd::FusedMultiplyAdd::apply(-c, one, p - Lanes{});
 #endif
-    return a - b;
+    return p - c;
   }
 };
 
 // What one design point adds to every lane, from its weights' arguments.
 template <class Weight, int kVectors>
 [[gnu::always_inline]] inline void add_design_point(const Lanes (&arguments)[kVectors],
-                                                    double response,
-                                                    const Adder<Weight::kSumsOnMultipliers>& adder,
+                                                    double response, const Adder<Weight>& adder,
                                                     Sums<kVectors>& s) {
   for (int v = 0; v < kVectors; ++v) {
     const Lanes weight = Weight::of(arguments[v]);
@@ -291,7 +292,7 @@ template <class Weight, class Points, int kDims>
                                                                      const Weight& weigh,
                                                                      const Points& points) {
   constexpr int kVectors = Weight::kVectors;
-  const auto adder = Adder<Weight::kSumsOnMultipliers>::make();
+  const auto adder = Adder<Weight>::make();
   Lanes coords[kDims][kVectors];
   for (int k = 0; k < kDims; ++k) {
     for (int v = 0; v < kVectors; ++v) coords[k][v] = points.coordinate(k, v);
@@ -302,8 +303,7 @@ template <class Weight, class Points, int kDims>
     // bits: a square is never -0.
     Lanes squared[kVectors];
     for (int v = 0; v < kVectors; ++v) {
-      const Lanes difference =
-          adder.template subtract<Weight::kFirstDifferenceOnMultipliers>(point[0], coords[0][v]);
+      const Lanes difference = adder.first_difference(point[0], coords[0][v]);
       squared[v] = difference * difference;
     }
     for (int k = 1; k < kDims; ++k) {
@@ -334,7 +334,7 @@ template <class Weight, class Points>
                                                                     const Weight& weigh,
                                                                     const Points& points) {
   constexpr int kVectors = Weight::kVectors;
-  const auto adder = Adder<Weight::kSumsOnMultipliers>::make();
+  const auto adder = Adder<Weight>::make();
   Sums<kVectors> s;
   for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
   const int n_dims = p.n_dims;
