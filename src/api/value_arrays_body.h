@@ -181,7 +181,7 @@ struct LaneSelect {
   [[gnu::always_inline]] static Lanes select(simd::LaneMask test, Lanes yes, Lanes no) {
     return simd::select<Lanes>(test, yes, no);
   }
-  [[gnu::always_inline]] static Lanes abs(Lanes x) { return simd::abs(x); }
+  [[gnu::always_inline]] static Lanes positive_part(Lanes x) { return simd::positive_part(x); }
 };
 
 template <class Kernel>

@@ -3,6 +3,15 @@
 // definitions.  Every support test is an ordered comparison, so a NaN argument
 // fails it: kernels 1 to 6 give 0 for NaN, the Gaussian gives NaN.  Values are
 // computed before the support test, so that over lanes each kernel is a select.
+// Where the value is 1 - x the test x < 1 is the test 1 - x > 0 (1 - x rounds
+// to a positive number for every x below 1, to +0 or below from 1 on, to NaN
+// for NaN), so Epanechnikov's kernel is the positive part of 1 - x: one
+// maximum over lanes where a comparison and a select are two operations.
+// Measured on AMD EPYC (AVX-512 and AVX2 paths): the maximum runs on the
+// adders, the comparison and the select beside the multipliers.  Biweight and
+// triweight, whose products load the multipliers, measured up to 3% slower
+// with it, and so did triangular on the AVX2 path (11% faster on AVX-512); they
+// keep the select.
 #ifndef TARPO_REGRESSION_KERNEL_CATALOGUE_H
 #define TARPO_REGRESSION_KERNEL_CATALOGUE_H
 
@@ -14,9 +23,8 @@ namespace tarpo::regression {
 namespace {
 
 // `Math` gives the operations on the value type V: select(test, yes, no),
-// abs, exp and cos (the last only for arguments in [0, pi/2)).  `kSquared`
-// says whether the kernel takes squared distance / bandwidth or distance /
-// bandwidth.
+// positive_part (x > 0 ? x : +0), exp and cos (the last only for arguments in [0, pi/2)).
+// `kSquared` says whether the kernel takes squared distance / bandwidth or distance / bandwidth.
 
 // Kernels 1 to 3 take distance / bandwidth and vanish at 0 and from 1 on.
 template <class V>
@@ -47,12 +55,13 @@ struct Cosine {
   }
 };
 
+// 1 - |x|, where x is positive: 1 - x.
 template <class Math>
 struct Triangular {
   static constexpr bool kSquared = false;
   template <class V>
   static V weight(V x) {
-    return Math::select(inside_open_unit(x), 1.0 - Math::abs(x), V{});
+    return Math::select(inside_open_unit(x), 1.0 - x, V{});
   }
 };
 
@@ -62,7 +71,7 @@ struct Epanechnikov {
   static constexpr bool kSquared = true;
   template <class V>
   static V weight(V x) {
-    return Math::select(x < 1.0, 1.0 - x, V{});
+    return Math::positive_part(1.0 - x);
   }
 };
 
@@ -98,7 +107,7 @@ struct Gaussian {
 // One double at a time, with the C library's exp and cos.
 struct ScalarMath {
   static double select(bool test, double yes, double no) { return test ? yes : no; }
-  static double abs(double x) { return std::fabs(x); }
+  static double positive_part(double x) { return x > 0.0 ? x : 0.0; }
   static double exp(double x) { return std::exp(x); }
   static double cos(double x) { return std::cos(x); }
 };

@@ -32,7 +32,7 @@ struct LaneMath {
   [[gnu::always_inline]] static Lanes select(LaneMask test, Lanes yes, Lanes no) {
     return simd::select<Lanes>(test, yes, no);
   }
-  [[gnu::always_inline]] static Lanes abs(Lanes x) { return simd::abs(x); }
+  [[gnu::always_inline]] static Lanes positive_part(Lanes x) { return simd::positive_part(x); }
   [[gnu::always_inline]] static Lanes exp(Lanes x) { return simd::exp<simd::NativeMultiplyAdd>(x); }
   [[gnu::always_inline]] static Lanes cos(Lanes x) {
     return simd::cos_quarter<simd::NativeMultiplyAdd>(x);
@@ -153,11 +153,17 @@ struct DivideOrRefine {
   double divisor;
   double reciprocal;
   [[gnu::always_inline]] Lanes of(Lanes x, int vector) const {
-    if (vector < kDivided) return x / divisor;
+    // One vector each of h and y for every use: a splat adds +0 (exact here,
+    // h and y are positive), so the compiler cannot merge it with the
+    // broadcast of `x / divisor`, and held two of each (measured with the
+    // other changes of this walk).
+    const Lanes h = simd::splat<Lanes>(divisor);
+    if (vector < kDivided) return x / h;
     using Fused = simd::FusedMultiplyAdd;
-    const Lanes product = x * reciprocal;
-    const Lanes residual = Fused::apply(-product, simd::splat<Lanes>(divisor), x);
-    return Fused::apply(residual, simd::splat<Lanes>(reciprocal), product);
+    const Lanes y = simd::splat<Lanes>(reciprocal);
+    const Lanes product = x * y;
+    const Lanes residual = Fused::apply(-product, h, x);
+    return Fused::apply(residual, y, product);
   }
 };
 
@@ -172,10 +178,13 @@ double exact_reciprocal(double divisor) {
 #endif
 
 // Vectors of a block that go to the divider where the rest are refined
-// products: two of four with AVX-512 (measured on AMD Zen 4), one of two with
-// AVX2 (there as fast as dividing both, within the noise; a slower divider
-// gains).  Kernels 1 to 3 refine them all: their square roots keep the same
-// unit busy.
+// products: two of four with AVX-512, one of two with AVX2 (there as fast as
+// dividing both, within the noise; a slower divider gains).  On AMD EPYC a
+// 512-bit division holds the divider for 4 cycles and takes two issue slots
+// of the multiply-add pipes, where a refined quotient takes three; one to four
+// divided vectors measured within 3% of each other for Epanechnikov at
+// h = 0.75.  Kernels 1 to 3 refine them all: their square
+// roots keep the same unit busy.
 inline constexpr int kDividedVectors =
 #if defined(__AVX512F__)
     2;
@@ -192,6 +201,12 @@ struct Weigh {
   // Bound by its quotients, as the cosine and the exponential are not.
   static constexpr bool kCheap = !kTranscendental<Kernel>;
   static constexpr bool kSumsOnMultipliers = kCheap && Quotient::kSumsOnMultipliers;
+  // Epanechnikov's weight takes no product, so its multipliers have room for
+  // the first coordinate's differences: measured 3% faster with AVX-512 on
+  // AMD EPYC at 10^4 x 10^4 points in 3 coordinates, for h = 0.75 and 0.5.
+  // Biweight and triweight take one and two products more and are slower so.
+  static constexpr bool kFirstDifferenceOnMultipliers =
+      std::is_same_v<Kernel, Epanechnikov<LaneMath>>;
   static constexpr int kDivided = Kernel::kSquared ? kDividedVectors : 0;
   Quotient by_bandwidth;
   [[gnu::always_inline]] Lanes argument(Lanes squared, int vector) const {
@@ -210,6 +225,7 @@ struct WeighGaussian {
   static constexpr int kVectors = kVectorsOf<Gaussian<LaneMath>>;
   static constexpr bool kCheap = false;
   static constexpr bool kSumsOnMultipliers = false;
+  static constexpr bool kFirstDifferenceOnMultipliers = false;
   Quotient by_minus_twice_bandwidth;
   [[gnu::always_inline]] Lanes argument(Lanes squared, int vector) const {
     return by_minus_twice_bandwidth.of(squared, vector);
@@ -217,35 +233,45 @@ struct WeighGaussian {
   [[gnu::always_inline]] static Lanes of(Lanes argument) { return LaneMath::exp(argument); }
 };
 
-// a + b, rounded once as the addition rounds it.  Where the set has FMA and
-// `kOnMultipliers` asks for it, it is a * 1 + b on the multiply-add units:
-// the cheap kernels' walks need more additions than the adders take per cycle
-// while the multipliers have room, unless they refine quotients there.  The 1
-// is hidden from the compiler, which would otherwise turn the multiply-add
-// back into an addition.
-template <bool kOnMultipliers>
+// a + b for the weight sums and p - c for the first coordinate's
+// differences, rounded once as the addition rounds them.  Where the set has
+// FMA and the weight asks for it, they are a * 1 + b and -(c * 1) + p on the
+// multiply-add units: the cheap kernels' walks need more additions than the
+// adders take per cycle while the multipliers have room.  The 1 is hidden from
+// the compiler, which would otherwise turn the multiply-add back into an
+// addition.
+template <class Weight>
 struct Adder {
+  static constexpr bool kSums = Weight::kSumsOnMultipliers;
+  static constexpr bool kDifferences = Weight::kFirstDifferenceOnMultipliers;
   Lanes one;
   static Adder make() {
     Lanes one = simd::splat<Lanes>(1.0);
 #if defined(__FMA__)
-    if constexpr (kOnMultipliers) __asm__("" : "+v"(one));
+    if constexpr (kSums || kDifferences) __asm__("" : "+v"(one));
 #endif
     return Adder{one};
   }
   [[gnu::always_inline]] Lanes add(Lanes a, Lanes b) const {
 #if defined(__FMA__)
-    if constexpr (kOnMultipliers) return simd::FusedMultiplyAdd::apply(a, one, b);
+    if constexpr (kSums) return simd::FusedMultiplyAdd::apply(a, one, b);
 #endif
     return a + b;
+  }
+  // p - Lanes{} is the broadcast itself (x - 0 is x, -0 included), where a
+  // splat would add +0.
+  [[gnu::always_inline]] Lanes first_difference(double p, Lanes c) const {
+#if defined(__FMA__)
+    if constexpr (kDifferences) return simd::FusedMultiplyAdd::apply(-c, one, p - Lanes{});
+#endif
+    return p - c;
   }
 };
 
 // What one design point adds to every lane, from its weights' arguments.
 template <class Weight, int kVectors>
 [[gnu::always_inline]] inline void add_design_point(const Lanes (&arguments)[kVectors],
-                                                    double response,
-                                                    const Adder<Weight::kSumsOnMultipliers>& adder,
+                                                    double response, const Adder<Weight>& adder,
                                                     Sums<kVectors>& s) {
   for (int v = 0; v < kVectors; ++v) {
     const Lanes weight = Weight::of(arguments[v]);
@@ -266,7 +292,7 @@ template <class Weight, class Points, int kDims>
                                                                      const Weight& weigh,
                                                                      const Points& points) {
   constexpr int kVectors = Weight::kVectors;
-  const auto adder = Adder<Weight::kSumsOnMultipliers>::make();
+  const auto adder = Adder<Weight>::make();
   Lanes coords[kDims][kVectors];
   for (int k = 0; k < kDims; ++k) {
     for (int v = 0; v < kVectors; ++v) coords[k][v] = points.coordinate(k, v);
@@ -277,7 +303,7 @@ template <class Weight, class Points, int kDims>
     // bits: a square is never -0.
     Lanes squared[kVectors];
     for (int v = 0; v < kVectors; ++v) {
-      const Lanes difference = point[0] - coords[0][v];
+      const Lanes difference = adder.first_difference(point[0], coords[0][v]);
       squared[v] = difference * difference;
     }
     for (int k = 1; k < kDims; ++k) {
@@ -308,7 +334,7 @@ template <class Weight, class Points>
                                                                     const Weight& weigh,
                                                                     const Points& points) {
   constexpr int kVectors = Weight::kVectors;
-  const auto adder = Adder<Weight::kSumsOnMultipliers>::make();
+  const auto adder = Adder<Weight>::make();
   Sums<kVectors> s;
   for (int v = 0; v < kVectors; ++v) s.weights[v] = s.weighted_responses[v] = Lanes{};
   const int n_dims = p.n_dims;

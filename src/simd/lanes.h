@@ -116,6 +116,24 @@ template <class V>
   return select<V>(x > high, high, x);
 }
 
+// Lane by lane `x > 0 ? x : +0`: NaN, -0 and negative lanes give +0.  One
+// maximum where the comparison and the select take two operations: the x86
+// instructions return their second operand, here the zero, when either is NaN
+// or both are zeros.
+template <class V>
+[[gnu::always_inline]] inline V positive_part(V x) {
+#if defined(__AVX512F__)
+  if constexpr (kWidthOf<V> == 8) return _mm512_mask_max_pd(x, 0xff, x, V{});
+#endif
+#if defined(__AVX__)
+  if constexpr (kWidthOf<V> == 4) return _mm256_max_pd(x, V{});
+#endif
+#if defined(__SSE2__)
+  if constexpr (kWidthOf<V> == 2) return _mm_max_pd(x, V{});
+#endif
+  return select<V>(x > 0.0, x, V{});
+}
+
 template <class V>
 [[gnu::always_inline]] inline V at_least(V x, double low) {
   return at_least(x, splat<V>(low));

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +165,41 @@ TEST(ValueArrays, EveryVariantGivesTheScalarRoutinesBits) {
       for (std::int64_t i = 0; i < n; ++i)
         differing += !same_bits(out[i], scalar[kernel - 1](x[i]));
       EXPECT_EQ(differing, 0) << variant.name << " kernel " << kernel;
+    }
+  }
+}
+
+// The kernels with a support take x < 1 as 1 - x > 0 over lanes, in a maximum
+// whose operand order decides NaN and signed zeros: the support's edges, both
+// zeros, subnormals and the special values, in every variant, chunk-wide.
+TEST(KernelValues, KeepTheScalarBitsAtTheEdgesInEveryVariant) {
+  const double edges[] = {1.0,
+                          std::nextafter(1.0, 0.0),
+                          std::nextafter(1.0, 2.0),
+                          0.0,
+                          -0.0,
+                          std::numeric_limits<double>::denorm_min(),
+                          -std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::min(),
+                          std::numeric_limits<double>::max(),
+                          -std::numeric_limits<double>::max(),
+                          HUGE_VAL,
+                          -HUGE_VAL,
+                          std::nan(""),
+                          -std::nan("")};
+  std::vector<double> x;
+  for (int copy = 0; copy < 8; ++copy) x.insert(x.end(), std::begin(edges), std::end(edges));
+  const auto n = static_cast<std::int64_t>(x.size());
+  double (*const scalar[])(double) = {kernel1, kernel2, kernel3, kernel4, kernel5, kernel6};
+  for (const Variant& variant : kVariants) {
+    if (!tarpo::common::processor_runs(variant.target)) continue;
+    for (int kernel = 1; kernel <= 6; ++kernel) {
+      std::vector<double> out(n, -7);
+      variant.arrays->kernel(kernel, n, x.data(), out.data());
+      for (std::int64_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(same_bits(out[i], scalar[kernel - 1](x[i])))
+            << variant.name << " kernel " << kernel << "(" << x[i] << ") = " << out[i];
+      }
     }
   }
 }
