@@ -48,8 +48,11 @@ struct LaneMath {
 // With AVX-512 the cheap kernels take four vectors (measured 20% faster than
 // two at 10^4 x 10^4 points on AMD Zen 4, where they are bound by the divider
 // and the adders); the exponential and the cosine hold a dozen constants and
-// several temporaries per vector, so they take two there and one below it,
-// where the others take two (four on SSE2, whose vectors are narrower).
+// several temporaries per vector, so they take two.  With AVX2 every kernel
+// takes two: for the exponential and the cosine, whose constants then come
+// from the stack frame, two measured 6 to 12% and 10 to 33% faster than one
+// on AMD Zen 5 (under the AVX2 cap) in 1, 3 and 8 coordinates.  SSE2, whose
+// vectors are narrower, takes two and four.
 template <class Kernel>
 inline constexpr bool kTranscendental =
     std::is_same_v<Kernel, Gaussian<LaneMath>> || std::is_same_v<Kernel, Cosine<LaneMath>>;
@@ -58,7 +61,7 @@ inline constexpr int kVectorsOf =
 #if defined(__AVX512F__)
     kTranscendental<Kernel> ? 2 : 4;
 #elif defined(__AVX__)
-    kTranscendental<Kernel> ? 1 : 2;
+    2;
 #else
     kTranscendental<Kernel> ? 2 : 4;
 #endif
