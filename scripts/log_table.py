@@ -28,6 +28,7 @@ BELOW = (11 * WIDTH) // 16  # bits of its below 1
 BASE = ONE_BITS - CENTRE * WIDTH - BELOW
 LN2_HI = mpmath.mpf(6.93147180369123816490e-01)
 GRID = mpmath.mpf(2) ** -32
+SERIES_TERMS = 8
 
 
 def value(bits):
@@ -80,8 +81,10 @@ HEADER = """// Written by scripts/log_table.py (mpmath, 200 bits, each double ro
 // interval: the factor f = 1/c, with few enough bits that m f - 1 is exact
 // for every m of it; ln c as a high part on the grid of 2^-32, like
 // k ln2_hi, so that their sum is exact; and ln c less the high part.
-// |m f - 1| is at most {r_max:.4g} ({r_centre:.4g} in the interval of 1), and the
-// series of ln(1 + r) to r^{degree} leaves less than 2^-64 of ln x.
+// |m f - 1| is at most {r_max:.4g} ({r_centre:.4g} in the interval of 1).  Last,
+// g(r) = (ln(1 + r) - r + r^2/2) / r^3 by the polynomial of degree {degree}
+// that interpolates it at the Chebyshev points of [-{r_max:.4g}, {r_max:.4g}]
+// (kLogSeries[j] of r^j): r^3 g within 2^-63 of ln x.
 #ifndef TARPO_SIMD_LOG_TABLE_H
 #define TARPO_SIMD_LOG_TABLE_H
 
@@ -91,7 +94,7 @@ namespace tarpo::simd {{
 namespace {{
 
 inline constexpr std::uint64_t kLogTableBase = 0x{base:016x}u;
-inline constexpr int kLogSeriesDegree = {degree};
+inline constexpr int kLogSeriesTerms = {terms};
 """
 
 FOOTER = """
@@ -127,24 +130,27 @@ def main():
         worst_r.append(worst)
         least_log.append(min(abs(mpmath.log(low)), abs(mpmath.log(high))))
     r_max = max(worst_r)
-    # The series to r^n leaves r^(n+1) / (n + 1): below 2^-64 of |ln x|,
-    # which is about |r| in the interval of 1 and at least the smallest |ln m|
-    # of their ends in the others.
+    # ln(1 + r) = r - r^2/2 + r^3 g(r), g by the polynomial of degree 7 that
+    # interpolates it at the Chebyshev points of [-r_max, r_max]: within
+    # 2^-54 of g, so r^3 g errs by less than 2^-63 of ln x, which is about
+    # |r| in the interval of 1 and at least the smallest |ln m| of their ends
+    # in the others (r_max^3 2^-54 below 2^-63 of that).
     smallest_log = min(x for i, x in enumerate(least_log) if i != CENTRE)
-    n = 2
-    while True:
-        centre_r = worst_r[CENTRE]
-        ok_centre = centre_r ** n / (n + 1) < mpmath.mpf(2) ** -64
-        ok_rest = r_max ** (n + 1) / (n + 1) < mpmath.mpf(2) ** -64 * smallest_log
-        if ok_centre and ok_rest:
-            break
-        n += 1
+    assert r_max ** 3 * mpmath.mpf(2) ** -54 < mpmath.mpf(2) ** -63 * smallest_log
+
+    def g(r):  # by its series, which the cancellation in ln(1 + r) - r spares
+        return mpmath.fsum((-1) ** (j + 1) * r ** (j - 3) / j for j in range(3, 80))
+    series, error = mpmath.chebyfit(g, [-r_max, r_max], SERIES_TERMS, error=True)
+    assert error < mpmath.mpf(2) ** -54, error
+    n = SERIES_TERMS
     print(HEADER.format(base=BASE, r_max=float(r_max), r_centre=float(worst_r[CENTRE]),
-                        degree=n, centre=CENTRE))
+                        terms=n, degree=n - 1, centre=CENTRE))
     for name, values in (("kLogTableFactor", factors), ("kLogTableHigh", highs),
                          ("kLogTableLow", lows)):
         print(f"alignas(64) inline constexpr double {name}[32] = {{")
         print(",\n".join("    " + hex_of(x) for x in values) + "};")
+    print(f"alignas(64) inline constexpr double kLogSeries[{n}] = {{")
+    print(",\n".join("    " + hex_of(x) for x in series[::-1]) + "};")
     print(FOOTER)
 
 if __name__ == "__main__":

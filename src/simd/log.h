@@ -35,14 +35,14 @@ namespace {
 // (log_table.h, made by scripts/log_table.py): x = 2^k m, ln x = k ln 2 +
 // ln c + ln(1 + r) with r = m f - 1 exact in one fused multiply-add (f = 1/c
 // has few bits), |r| <= 0.022, and k ln2_hi + ln c's high part exact too.
-// No division, and a series in r to r^12 where the wider form needs s = f /
-// (2 + f) in two parts: 32 fewer operations per vector (and the division).
+// No division, and a polynomial of degree 7 for ln(1 + r) beyond r - r^2/2,
+// where the wider form needs s = f / (2 + f) in two parts and a longer series.
 // Within 2^-59.3 of ln x, plus 2^-100 (measured against mpmath: the most near
 // 1, where ln(1 + r) nearly cancels ln c; 2^-62 elsewhere), where the wider
 // form measures 2^-56.5.
 template <class V>
 [[gnu::always_inline]] inline DoubleDouble<V> log_parts_by_table(V scaled, V exponent_shift) {
-  static_assert(kLogSeriesDegree == 12, "the series below ends at r^12");
+  static_assert(kLogSeriesTerms == 8, "the polynomial below has 8 terms");
   const auto mul_add = [](V a, V b, V c) { return FusedMultiplyAdd::apply(a, b, c); };
   using Bits = BitsOf<V>;
   const Bits offset = reinterpret_cast<Bits>(scaled) - kLogTableBase;
@@ -55,20 +55,18 @@ template <class V>
   const V high = log_table_entry(kLogTableHigh, index, upper);
   const V low = log_table_entry(kLogTableLow, index, upper);
   const V r = mul_add(m, factor, splat<V>(-1.0));  // exact
-  // ln(1 + r) - r = -r^2/2 + r^3 (1/3 - r/4 + ... + r^9/12), with -r^2/2
-  // left to the last fused multiply-add, so that it rounds once.
-  const auto c = [](int j) { return splat<V>((j % 2 == 1 ? 1.0 : -1.0) / j); };
+  // ln(1 + r) - r = -r^2/2 + r^3 g(r), g by the polynomial of log_table.h,
+  // with -r^2/2 left to the last fused multiply-add, so that it rounds once.
+  const auto c = [](int j) { return splat<V>(kLogSeries[j]); };
   const V r2 = r * r;
   const V r4 = r2 * r2;
-  const V c34 = mul_add(r, c(4), c(3));
-  const V c56 = mul_add(r, c(6), c(5));
-  const V c78 = mul_add(r, c(8), c(7));
-  const V c910 = mul_add(r, c(10), c(9));
-  const V c1112 = mul_add(r, c(12), c(11));
-  const V c36 = mul_add(c56, r2, c34);
-  const V c710 = mul_add(c910, r2, c78);
-  const V c712 = mul_add(c1112, r4, c710);
-  const V cubic = (r * r2) * mul_add(c712, r4, c36);
+  const V c01 = mul_add(r, c(1), c(0));
+  const V c23 = mul_add(r, c(3), c(2));
+  const V c45 = mul_add(r, c(5), c(4));
+  const V c67 = mul_add(r, c(7), c(6));
+  const V c03 = mul_add(c23, r2, c01);
+  const V c47 = mul_add(c67, r2, c45);
+  const V cubic = (r * r2) * mul_add(c47, r4, c03);
   // k ln2_hi + ln c's high part is exact (both on the grid of 2^-32), and at
   // least r's exponent where it is not 0 (log_table.py checks).
   const DoubleDouble<V> lead = fast_two_sum(mul_add(k, splat<V>(kLn2Hi), high), r);

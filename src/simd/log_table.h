@@ -6,8 +6,10 @@
 // interval: the factor f = 1/c, with few enough bits that m f - 1 is exact
 // for every m of it; ln c as a high part on the grid of 2^-32, like
 // k ln2_hi, so that their sum is exact; and ln c less the high part.
-// |m f - 1| is at most 0.022 (0.01074 in the interval of 1), and the
-// series of ln(1 + r) to r^12 leaves less than 2^-64 of ln x.
+// |m f - 1| is at most 0.022 (0.01074 in the interval of 1).  Last,
+// g(r) = (ln(1 + r) - r + r^2/2) / r^3 by the polynomial of degree 7
+// that interpolates it at the Chebyshev points of [-0.022, 0.022]
+// (kLogSeries[j] of r^j): r^3 g within 2^-63 of ln x.
 #ifndef TARPO_SIMD_LOG_TABLE_H
 #define TARPO_SIMD_LOG_TABLE_H
 
@@ -17,7 +19,7 @@ namespace tarpo::simd {
 namespace {
 
 inline constexpr std::uint64_t kLogTableBase = 0x3fe6a80000000000u;
-inline constexpr int kLogSeriesDegree = 12;
+inline constexpr int kLogSeriesTerms = 8;
 
 alignas(64) inline constexpr double kLogTableFactor[32] = {
     0x1.6400000000000p+0, 0x1.6000000000000p+0, 0x1.5800000000000p+0, 0x1.5000000000000p+0,
@@ -92,6 +94,9 @@ alignas(64) inline constexpr double kLogTableLow[32] = {0x1.207d2f636c29fp-34,
                                                         -0x1.648db0f882913p-35,
                                                         -0x1.99cf895693f28p-35,
                                                         0x1.95f2fa6afbaddp-34};
+alignas(64) inline constexpr double kLogSeries[8] = {
+    0x1.5555555555555p-2, -0x1.fffffffffffffp-3, 0x1.99999999b04ddp-3, -0x1.555555556a254p-3,
+    0x1.24924590b6496p-3, -0x1.fffff970e88d0p-4, 0x1.c778cc3b02f9ap-4, -0x1.99ee4201c6179p-4};
 
 }  // namespace
 }  // namespace tarpo::simd
