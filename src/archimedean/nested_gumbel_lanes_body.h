@@ -54,8 +54,9 @@ inline constexpr int kWidth = simd::kNativeWidth;
 // Powers are kept where T^3 and the products of the closed forms are normal.
 inline constexpr double kSmallest = 1e-90;
 inline constexpr double kLargest = 1e90;
-// The two-part logarithms are good to about 2^-58 of their size, an error
-// exp(X - L) multiplies by X or L: up to 32 that stays within 4 ulp.  A larger
+// The two-part logarithms are good to 2^-56 of their size (2^-58 by the
+// table, see SeriesLog), an error exp(X - L) multiplies by X or L: up to 32
+// that stays within 4 ulp.  A larger
 // X or L (u, v or w below e^-32) takes CondB6Prob's form.
 inline constexpr double kLargestRoot = 32;
 

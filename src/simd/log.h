@@ -37,9 +37,9 @@ namespace {
 // has few bits), |r| <= 0.022, and k ln2_hi + ln c's high part exact too.
 // No division, and a polynomial of degree 7 for ln(1 + r) beyond r - r^2/2,
 // where the wider form needs s = f / (2 + f) in two parts and a longer series.
-// Within 2^-59.3 of ln x, plus 2^-100 (measured against mpmath: the most near
-// 1, where ln(1 + r) nearly cancels ln c; 2^-62 elsewhere), where the wider
-// form measures 2^-56.5.
+// Within 2^-58 of ln x, plus 2^-100 (measured 2^-59.3 against mpmath: the
+// most near 1, where ln(1 + r) nearly cancels ln c; 2^-62 elsewhere), where
+// the wider form measures 2^-56.5.
 template <class V>
 [[gnu::always_inline]] inline DoubleDouble<V> log_parts_by_table(V scaled, V exponent_shift) {
   static_assert(kLogSeriesTerms == 8, "the polynomial below has 8 terms");
@@ -76,8 +76,9 @@ template <class V>
 #endif
 
 // ln(scaled) - exponent_shift ln 2 as hi + lo for `scaled` positive, normal
-// and finite, within
-// 2^-58 of its size plus 2^-100; for any other `scaled` the result has no
+// and finite, within 2^-56 of its size plus 2^-100 (measured 2^-56.5 against
+// mpmath and long double, the most where |s| is largest: the tail below,
+// about 1% of the whole, rounds in one part); for any other `scaled` the result has no
 // meaning (callers that know their argument is normal skip log_parts' special
 // cases).
 //
@@ -129,7 +130,7 @@ template <class MultiplyAdd, class V>
 }
 
 // ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
-// within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
+// within 2^-56 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
 // ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
 template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline DoubleDouble<V> log_parts(V x) {
