@@ -54,8 +54,9 @@ inline constexpr int kWidth = simd::kNativeWidth;
 // Powers are kept where T^3 and the products of the closed forms are normal.
 inline constexpr double kSmallest = 1e-90;
 inline constexpr double kLargest = 1e90;
-// The two-part logarithms are good to about 2^-58 of their size, an error
-// exp(X - L) multiplies by X or L: up to 32 that stays within 4 ulp.  A larger
+// The two-part logarithms are good to 2^-56 of their size (2^-58 by the
+// table, see SeriesLog), an error exp(X - L) multiplies by X or L: up to 32
+// that stays within 4 ulp.  A larger
 // X or L (u, v or w below e^-32) takes CondB6Prob's form.
 inline constexpr double kLargestRoot = 32;
 
@@ -69,6 +70,31 @@ inline constexpr double kLargestRoot = 32;
   return simd::scaled_parts<Fma>(splat(b), y);
 }
 
+// The two-part logarithm of normal positive x: the series form
+// (log_parts_of_normal), which CondB6Prob's own logarithm shares, within
+// 2^-56.5 of ln x (measured against mpmath), or on AVX-512 the table form
+// (log_parts_by_table), within 2^-59.3 and in fewer operations.  The outer
+// parameter multiplies the logarithms' errors in ln X and ln(-ln w) into E's
+// exponent, so lanes whose logarithm differs from CondB6Prob's drift from its
+// value as outer grows: with the table they stay within the series' own
+// distance of it up to outer 64 (at most 7 and 10 ulp over 60000 draws of
+// each of outer 20 to 64, measured), but at outer 1000 they are 22 ulp from
+// it, 1 from the exact value where CondB6Prob is 21 away.  The lanes take the
+// table up to outer 64 and the series above.
+struct SeriesLog {
+  [[gnu::always_inline]] static DoubleDouble<Lanes> parts(Lanes x) {
+    return simd::log_parts_of_normal<Fma>(x);
+  }
+};
+#if defined(__AVX512F__) && defined(__FMA__)
+struct TableLog {
+  [[gnu::always_inline]] static DoubleDouble<Lanes> parts(Lanes x) {
+    return simd::log_parts_by_table(x, Lanes{});
+  }
+};
+inline constexpr double kTableLogLargestOuter = 64;
+#endif
+
 // b (hi + lo) in two parts for an exponential, which takes its argument's
 // low part as it comes: the product's rounding and b lo, not renormalised.
 [[gnu::always_inline]] inline DoubleDouble<Lanes> exponent_times(double b, DoubleDouble<Lanes> y) {
@@ -77,20 +103,22 @@ inline constexpr double kLargestRoot = 32;
 }
 
 // ln(-ln x) in two parts from ln x in two parts, for x in (0, 1).
+template <class Log>
 [[gnu::always_inline]] inline DoubleDouble<Lanes> log_minus_log(DoubleDouble<Lanes> ln_x) {
-  const DoubleDouble<Lanes> ln_ln = simd::log_parts_of_normal<Fma>(-ln_x.hi);
+  const DoubleDouble<Lanes> ln_ln = Log::parts(-ln_x.hi);
   return {ln_ln.hi, ln_ln.lo + ln_x.lo / ln_x.hi};
 }
 
 // ln(1 + exp(-|d|)) / b in two parts, from d in two parts: the smaller term
 // of the logarithm of a sum of two powers, kept to about 2^-100 so that the
 // sum's to-th root loses nothing here.
+template <class Log>
 [[gnu::always_inline]] inline DoubleDouble<Lanes> log1p_exp_minus(DoubleDouble<Lanes> d, double b) {
   const LaneMask negative = d.hi < 0.0;
   const DoubleDouble<Lanes> minus_abs{select(negative, d.hi, -d.hi), select(negative, d.lo, -d.lo)};
   const DoubleDouble<Lanes> s = simd::exp_to_parts<Fma>(minus_abs);
   const DoubleDouble<Lanes> one_plus = simd::fast_two_sum(splat(1.0), s.hi);
-  const DoubleDouble<Lanes> ln = simd::log_parts_of_normal<Fma>(one_plus.hi);
+  const DoubleDouble<Lanes> ln = Log::parts(one_plus.hi);
   const DoubleDouble<Lanes> sum{ln.hi, ln.lo + (one_plus.lo + s.lo) / one_plus.hi};
   return simd::divided_parts<Fma>(sum, splat(b), splat(1 / b));
 }
@@ -103,6 +131,7 @@ struct Larger {
 
 // ln(x^b + y^b) / b in two parts from ln x and ln y in two parts: the larger
 // logarithm plus ln(1 + exp(-b |ln x - ln y|)) / b.
+template <class Log>
 [[gnu::always_inline]] inline DoubleDouble<Lanes> log_of_root_of_sum(DoubleDouble<Lanes> ln_x,
                                                                      DoubleDouble<Lanes> ln_y,
                                                                      double b) {
@@ -110,7 +139,7 @@ struct Larger {
   const DoubleDouble<Lanes> larger{select(x_larger, ln_x.hi, ln_y.hi),
                                    select(x_larger, ln_x.lo, ln_y.lo)};
   const DoubleDouble<Lanes> difference = ln_x + -ln_y;
-  return larger + log1p_exp_minus(simd::scaled_parts<Fma>(splat(b), difference), b);
+  return larger + log1p_exp_minus<Log>(simd::scaled_parts<Fma>(splat(b), difference), b);
 }
 
 // The parts of a draw that depend on u and v only.
@@ -125,7 +154,7 @@ struct PairLanes {
 
 // The pair parts of k vectors, a stage at a time for all of them (see
 // values_at): each lane's arithmetic is that of one vector alone.
-template <int k>
+template <class Log, int k>
 [[gnu::always_inline]] inline void pair_lanes(const Lanes* u, const Lanes* v, double outer,
                                               double inner, PairLanes* out) {
   LaneMask inside[k];
@@ -136,15 +165,15 @@ template <int k>
   for (int j = 0; j < k; ++j) {
     // A subnormal u or v (where X is far above 32) is left out with the rest.
     inside[j] = (u[j] >= 0x1p-1022) & (u[j] < 1.0) & (v[j] >= 0x1p-1022) & (v[j] < 1.0);
-    ln_a[j] = simd::log_parts_of_normal<Fma>(select(inside[j], u[j], splat(0.5)));
-    ln_b[j] = simd::log_parts_of_normal<Fma>(select(inside[j], v[j], splat(0.5)));
+    ln_a[j] = Log::parts(select(inside[j], u[j], splat(0.5)));
+    ln_b[j] = Log::parts(select(inside[j], v[j], splat(0.5)));
   }
 #pragma GCC unroll 8
-  for (int j = 0; j < k; ++j) ln_a[j] = log_minus_log(ln_a[j]);
+  for (int j = 0; j < k; ++j) ln_a[j] = log_minus_log<Log>(ln_a[j]);
 #pragma GCC unroll 8
-  for (int j = 0; j < k; ++j) ln_b[j] = log_minus_log(ln_b[j]);
+  for (int j = 0; j < k; ++j) ln_b[j] = log_minus_log<Log>(ln_b[j]);
 #pragma GCC unroll 8
-  for (int j = 0; j < k; ++j) ln_x[j] = log_of_root_of_sum(ln_a[j], ln_b[j], inner);
+  for (int j = 0; j < k; ++j) ln_x[j] = log_of_root_of_sum<Log>(ln_a[j], ln_b[j], inner);
 #pragma GCC unroll 8
   for (int j = 0; j < k; ++j) out[j].x = simd::exp_to_parts<Fma>(ln_x[j]);
 #pragma GCC unroll 8
@@ -180,7 +209,7 @@ struct PointLanes {
 // Each loop over the k vectors is unrolled by pragma: left to itself, gcc
 // keeps some as loops, running a stage's vectors one after another (4%
 // slower at 10^5 draws on AVX-512).
-template <int k>
+template <class Log, int k>
 [[gnu::always_inline]] inline void points_at(const Lanes* w, double outer, PointLanes* out) {
   DoubleDouble<Lanes> ln_minus_log_w[k];
 #pragma GCC unroll 8
@@ -188,17 +217,17 @@ template <int k>
     // A subnormal w (where L is far above 32) is left out with the rest.
     out[j].inside = (w[j] >= 0x1p-1022) & (w[j] < 1.0);
     out[j].w = select(out[j].inside, w[j], splat(0.5));
-    out[j].ln_w = simd::log_parts_of_normal<Fma>(out[j].w);
+    out[j].ln_w = Log::parts(out[j].w);
   }
 #pragma GCC unroll 8
-  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log(out[j].ln_w);
+  for (int j = 0; j < k; ++j) ln_minus_log_w[j] = log_minus_log<Log>(out[j].ln_w);
 #pragma GCC unroll 8
   for (int j = 0; j < k; ++j) {
     out[j].g = simd::exp_to_parts<Fma>(exponent_times(outer, ln_minus_log_w[j]));  // G = (-ln w)^to
   }
 }
 
-template <int k>
+template <class Log, int k>
 [[gnu::always_inline]] inline void values_from(const PairLanes* pair, const PointLanes* at,
                                                double outer, double inner, ValueLanes* out) {
   DoubleDouble<Lanes> t_parts[k];
@@ -214,7 +243,7 @@ template <int k>
     // for the exponential unnormalised.
     const DoubleDouble<Lanes> high = simd::two_sum(pair[j].p, at[j].g.hi);
     t_parts[j] = simd::fast_two_sum(high.hi, high.lo + (pair[j].p_low + at[j].g.lo));
-    const DoubleDouble<Lanes> ln_t = simd::log_parts_of_normal<Fma>(t_parts[j].hi);
+    const DoubleDouble<Lanes> ln_t = Log::parts(t_parts[j].hi);
     const Lanes ln_t_low = ln_t.lo + t_parts[j].lo / t_parts[j].hi;
     const DoubleDouble<Lanes> p = simd::exact_product<Fma>(ln_t.hi, splat(inverse));
     ln_l[j] = {p.hi,
@@ -250,12 +279,12 @@ template <int k>
   }
 }
 
-template <int k>
+template <class Log, int k>
 [[gnu::always_inline]] inline void values_at(const PairLanes* pair, const Lanes* w, double outer,
                                              double inner, ValueLanes* out) {
   PointLanes at[k];
-  points_at<k>(w, outer, at);
-  values_from<k>(pair, at, outer, inner, out);
+  points_at<Log, k>(w, outer, at);
+  values_from<Log, k>(pair, at, outer, inner, out);
 }
 
 // The value and slope of one draw by CondB6Prob's form, for lanes the
@@ -264,16 +293,17 @@ inline ValueAndSlope wide_values(double u, double v, double w, double outer, dou
   return NestedGumbelDraw(nested_gumbel_pair(u, v, outer, inner))(w);
 }
 
-void values(std::int64_t n, const double* u, const double* v, const double* w, double outer,
-            double inner, double* prob, double* prob_deriv) {
+template <class Log>
+void values_by(std::int64_t n, const double* u, const double* v, const double* w, double outer,
+               double inner, double* prob, double* prob_deriv) {
   for (std::int64_t first = 0; first < n; first += kWidth) {
     const int used = static_cast<int>(n - first < kWidth ? n - first : kWidth);
     Lanes ul = splat(0.5), vl = splat(0.5), wl = splat(0.5);
     for (int l = 0; l < used; ++l) ul[l] = u[first + l], vl[l] = v[first + l], wl[l] = w[first + l];
     PairLanes pair;
-    pair_lanes<1>(&ul, &vl, outer, inner, &pair);
+    pair_lanes<Log, 1>(&ul, &vl, outer, inner, &pair);
     ValueLanes r;
-    values_at<1>(&pair, &wl, outer, inner, &r);
+    values_at<Log, 1>(&pair, &wl, outer, inner, &r);
     for (int l = 0; l < used; ++l) {
       const std::int64_t i = first + l;
       const ValueAndSlope g = r.served[l] ? ValueAndSlope{r.value[l], r.slope[l]}
@@ -314,12 +344,13 @@ struct alignas(64) PairRun {
 // holds whole groups of vectors, so only the loads past m need padding.
 // With targets, also the first Newton step of each draw: every draw starts at
 // 0.5, so what depends on w alone is formed once for all of them.
-inline void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer,
-                       double inner, const double* targets) {
+template <class Log>
+void form_pairs(PairRun& run, int m, const double* u, const double* v, double outer, double inner,
+                const double* targets) {
   PointLanes half[kVectors];
   if (targets != nullptr) {
     const Lanes w = splat(0.5);
-    points_at<1>(&w, outer, half);
+    points_at<Log, 1>(&w, outer, half);
     for (int j = 1; j < kVectors; ++j) half[j] = half[0];
   }
   for (int first = 0; first < m; first += kLanes) {
@@ -335,7 +366,7 @@ inline void form_pairs(PairRun& run, int m, const double* u, const double* v, do
       }
     }
     PairLanes pairs[kVectors];
-    pair_lanes<kVectors>(ul, vl, outer, inner, pairs);
+    pair_lanes<Log, kVectors>(ul, vl, outer, inner, pairs);
     for (int j = 0; j < kVectors; ++j) {
       const int at = first + j * kWidth;
       const PairLanes& pair = pairs[j];
@@ -350,7 +381,7 @@ inline void form_pairs(PairRun& run, int m, const double* u, const double* v, do
     }
     if (targets == nullptr) continue;
     ValueLanes r[kVectors];
-    values_from<kVectors>(pairs, half, outer, inner, r);
+    values_from<Log, kVectors>(pairs, half, outer, inner, r);
     for (int j = 0; j < kVectors; ++j) {
       const int at = first + j * kWidth;
       const int used = m - at < kWidth ? (m - at < 0 ? 0 : m - at) : kWidth;
@@ -412,11 +443,12 @@ struct alignas(64) Slots {
 
 // The values of every lane at w, CondB6Prob's form for the busy lanes
 // the vector form does not serve.
-inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, const double* u,
-                        const double* v, double outer, double inner, ValueLanes* r) {
+template <class Log>
+void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, const double* u,
+                 const double* v, double outer, double inner, ValueLanes* r) {
   PairLanes pairs[kVectors];
   for (int j = 0; j < kVectors; ++j) pairs[j] = slots.pair(j);
-  values_at<kVectors>(pairs, w, outer, inner, r);
+  values_at<Log, kVectors>(pairs, w, outer, inner, r);
   std::uint64_t wide = 0;
   for (int j = 0; j < kVectors; ++j) wide |= lane_bits(~r[j].served) << (j * kWidth);
   for (wide &= busy; wide != 0; wide &= wide - 1) {
@@ -431,6 +463,7 @@ inline void slot_values(const Slots& slots, const Lanes* w, std::uint64_t busy, 
 // Hands out the draws of a call in order, forming each run's pair parts when
 // its first draw is taken: a slot copies what it needs, so a run may be
 // replaced while earlier draws are still in flight.
+template <class Log>
 struct DrawQueue {
   // With targets, each run also takes its draws' first Newton steps.
   DrawQueue(const double* targets_in, const double* u_in, const double* v_in, double outer_in,
@@ -453,16 +486,17 @@ struct DrawQueue {
     if (next == run_first + run_size) {
       run_first = next;
       run_size = static_cast<int>(n - next < kRun ? n - next : kRun);
-      form_pairs(run, run_size, u + run_first, v + run_first, outer, inner,
-                 targets == nullptr ? nullptr : targets + run_first);
+      form_pairs<Log>(run, run_size, u + run_first, v + run_first, outer, inner,
+                      targets == nullptr ? nullptr : targets + run_first);
     }
     return static_cast<int>(next++ - run_first);
   }
 };
 
-void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
-                  double outer, double inner, const NewtonControls& controls, double* w_out,
-                  int* status) {
+template <class Log>
+void newton_draws_by(std::int64_t n, const double* targets, const double* u, const double* v,
+                     double outer, double inner, const NewtonControls& controls, double* w_out,
+                     int* status) {
   // Every draw starts at 0.5 in the same state: controls that allow no step
   // end them all there.
   if (!newton_continues(NewtonState{0.5}, controls)) {
@@ -470,7 +504,7 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
     for (std::int64_t i = 0; i < n; ++i) w_out[i] = r.x, status[i] = r.outcome;
     return;
   }
-  DrawQueue queue(targets, u, v, outer, inner, n);
+  DrawQueue<Log> queue(targets, u, v, outer, inner, n);
   Slots slots{};  // idle lanes evaluate zeros, never read
   std::uint64_t busy = 0;
   const auto finish = [&](std::int64_t d, const NewtonState& state) {
@@ -499,7 +533,7 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
     Lanes w[kVectors];
     for (int j = 0; j < kVectors; ++j) w[j] = simd::load<Lanes>(slots.w + j * kWidth);
     ValueLanes r[kVectors];
-    slot_values(slots, w, busy, u, v, outer, inner, r);
+    slot_values<Log>(slots, w, busy, u, v, outer, inner, r);
     const NewtonLanes iterations{slots.w, slots.step, slots.residual, slots.steps, slots.target};
     std::uint64_t ended = newton_step_vectors<kVectors>(iterations, r, controls);
     for (ended &= busy; ended != 0; ended &= ended - 1) {
@@ -510,9 +544,10 @@ void newton_draws(std::int64_t n, const double* targets, const double* u, const 
   }
 }
 
-void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
-                     double outer, double inner, double* w_out, std::int32_t* evaluations) {
-  DrawQueue queue(nullptr, u, v, outer, inner, n);
+template <class Log>
+void bracketed_draws_by(std::int64_t n, const double* targets, const double* u, const double* v,
+                        double outer, double inner, double* w_out, std::int32_t* evaluations) {
+  DrawQueue<Log> queue(nullptr, u, v, outer, inner, n);
   Slots slots{};  // idle lanes evaluate zeros, never read
   Bracket_search searches[kLanes];
   std::uint64_t busy = 0;
@@ -543,7 +578,7 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
       for (int k = 0; k < kWidth; ++k) w[j][k] = searches[j * kWidth + k].point();
     }
     ValueLanes r[kVectors];
-    slot_values(slots, w, busy, u, v, outer, inner, r);
+    slot_values<Log>(slots, w, busy, u, v, outer, inner, r);
     for (std::uint64_t left = busy; left != 0; left &= left - 1) {
       const int l = __builtin_ctzll(left);
       Bracket_search& search = searches[l];
@@ -553,6 +588,38 @@ void bracketed_draws(std::int64_t n, const double* targets, const double* u, con
       refill(l);
     }
   }
+}
+
+// Runs f with the logarithm the outer parameter takes (see SeriesLog).
+template <class F>
+void by_log(double outer, F f) {
+#if defined(__AVX512F__) && defined(__FMA__)
+  if (outer <= kTableLogLargestOuter) return f(TableLog{});
+#else
+  static_cast<void>(outer);
+#endif
+  f(SeriesLog{});
+}
+
+void values(std::int64_t n, const double* u, const double* v, const double* w, double outer,
+            double inner, double* prob, double* prob_deriv) {
+  by_log(outer,
+         [&](auto log) { values_by<decltype(log)>(n, u, v, w, outer, inner, prob, prob_deriv); });
+}
+
+void newton_draws(std::int64_t n, const double* targets, const double* u, const double* v,
+                  double outer, double inner, const NewtonControls& controls, double* w_out,
+                  int* status) {
+  by_log(outer, [&](auto log) {
+    newton_draws_by<decltype(log)>(n, targets, u, v, outer, inner, controls, w_out, status);
+  });
+}
+
+void bracketed_draws(std::int64_t n, const double* targets, const double* u, const double* v,
+                     double outer, double inner, double* w_out, std::int32_t* evaluations) {
+  by_log(outer, [&](auto log) {
+    bracketed_draws_by<decltype(log)>(n, targets, u, v, outer, inner, w_out, evaluations);
+  });
 }
 
 constexpr NestedGumbelLanes table() { return {values, newton_draws, bracketed_draws}; }

@@ -11,13 +11,74 @@
 #include "simd/exp.h"
 #include "simd/lanes.h"
 #include "simd/taylor.h"
+#if defined(__AVX512F__)
+#include "simd/log_table.h"
+#endif
 
 namespace tarpo::simd {
 namespace {
 
+#if defined(__AVX512F__)
+// The entry of each lane's interval in a table of 32 (log_table.h): the low
+// four bits of `index` pick one of 16 in each half by two register permutes,
+// and `upper` the half.
+[[gnu::always_inline]] inline __m512d log_table_entry(const double (&table)[32], __m512i index,
+                                                      __mmask8 upper) {
+  const __m512d lower_half =
+      _mm512_permutex2var_pd(_mm512_load_pd(table), index, _mm512_load_pd(table + 8));
+  const __m512d upper_half =
+      _mm512_permutex2var_pd(_mm512_load_pd(table + 16), index, _mm512_load_pd(table + 24));
+  return _mm512_mask_blend_pd(upper, lower_half, upper_half);
+}
+
+// log_parts_of_normal on AVX-512 with FMA, by a table of 32 intervals of m
+// (log_table.h, made by scripts/log_table.py): x = 2^k m, ln x = k ln 2 +
+// ln c + ln(1 + r) with r = m f - 1 exact in one fused multiply-add (f = 1/c
+// has few bits), |r| <= 0.022, and k ln2_hi + ln c's high part exact too.
+// No division, and a polynomial of degree 7 for ln(1 + r) beyond r - r^2/2,
+// where the wider form needs s = f / (2 + f) in two parts and a longer series.
+// Within 2^-58 of ln x, plus 2^-100 (measured 2^-59.3 against mpmath: the
+// most near 1, where ln(1 + r) nearly cancels ln c; 2^-62 elsewhere), where
+// the wider form measures 2^-56.5.
+template <class V>
+[[gnu::always_inline]] inline DoubleDouble<V> log_parts_by_table(V scaled, V exponent_shift) {
+  static_assert(kLogSeriesTerms == 8, "the polynomial below has 8 terms");
+  const auto mul_add = [](V a, V b, V c) { return FusedMultiplyAdd::apply(a, b, c); };
+  using Bits = BitsOf<V>;
+  const Bits offset = reinterpret_cast<Bits>(scaled) - kLogTableBase;
+  const V k = small_integer<V>(reinterpret_cast<SignedOf<V>>(offset) >> 52) - exponent_shift;
+  const V m = reinterpret_cast<V>((offset & 0x000fffffffffffffu) + kLogTableBase);
+  const __m512i index = reinterpret_cast<__m512i>(offset >> 47);
+  const __mmask8 upper = _mm512_test_epi64_mask(reinterpret_cast<__m512i>(offset),
+                                                _mm512_set1_epi64(std::int64_t{1} << 51));
+  const V factor = log_table_entry(kLogTableFactor, index, upper);
+  const V high = log_table_entry(kLogTableHigh, index, upper);
+  const V low = log_table_entry(kLogTableLow, index, upper);
+  const V r = mul_add(m, factor, splat<V>(-1.0));  // exact
+  // ln(1 + r) - r = -r^2/2 + r^3 g(r), g by the polynomial of log_table.h,
+  // with -r^2/2 left to the last fused multiply-add, so that it rounds once.
+  const auto c = [](int j) { return splat<V>(kLogSeries[j]); };
+  const V r2 = r * r;
+  const V r4 = r2 * r2;
+  const V c01 = mul_add(r, c(1), c(0));
+  const V c23 = mul_add(r, c(3), c(2));
+  const V c45 = mul_add(r, c(5), c(4));
+  const V c67 = mul_add(r, c(7), c(6));
+  const V c03 = mul_add(c23, r2, c01);
+  const V c47 = mul_add(c67, r2, c45);
+  const V cubic = (r * r2) * mul_add(c47, r4, c03);
+  // k ln2_hi + ln c's high part is exact (both on the grid of 2^-32), and at
+  // least r's exponent where it is not 0 (log_table.py checks).
+  const DoubleDouble<V> lead = fast_two_sum(mul_add(k, splat<V>(kLn2Hi), high), r);
+  const V rest = mul_add(-0.5 * r, r, lead.lo + (mul_add(k, splat<V>(kLn2Lo), low) + cubic));
+  return fast_two_sum(lead.hi, rest);
+}
+#endif
+
 // ln(scaled) - exponent_shift ln 2 as hi + lo for `scaled` positive, normal
-// and finite, within
-// 2^-58 of its size plus 2^-100; for any other `scaled` the result has no
+// and finite, within 2^-56 of its size plus 2^-100 (measured 2^-56.5 against
+// mpmath and long double, the most where |s| is largest: the tail below,
+// about 1% of the whole, rounds in one part); for any other `scaled` the result has no
 // meaning (callers that know their argument is normal skip log_parts' special
 // cases).
 //
@@ -69,7 +130,7 @@ template <class MultiplyAdd, class V>
 }
 
 // ln(x) of every lane as hi + lo: for normal and subnormal x > 0 the sum is
-// within 2^-58 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
+// within 2^-56 |ln x| + 2^-100 of ln x (hi alone within 1 ulp); ln 0 = -inf,
 // ln inf = inf, and negative x or NaN give NaN, each with lo = 0.
 template <class MultiplyAdd, class V>
 [[gnu::always_inline]] inline DoubleDouble<V> log_parts(V x) {

@@ -6,6 +6,7 @@
 // bound of 2 ulp leaves room for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "common/cpu_features.h"
 #include "simd/array_math.h"
+#include "simd/log_table.h"
 #include "ulps.h"
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 using tarpo::common::VectorTarget;
 using tarpo::simd::ArrayFunction;
 using tarpo::simd::ArrayMath;
+using tarpo::simd::PartsFunction;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -212,6 +215,55 @@ TEST_P(VectorMath, LogSpecialArguments) {
   }
 }
 
+// The two-part logarithms of the samplers' lanes against long double logl
+// (within 2^-63 of ln x): within log.h's bounds, 2^-56 of ln x plus 2^-100
+// for the series form and 2^-58 for the table's (measured 2^-56.5 and
+// 2^-59.2), over the normal range, near 1, and around the edges of each
+// form's reduction: the table's 32 intervals (log_table.h, where a wrong
+// entry would show) and the series form's sqrt(1/2).
+TEST_P(VectorMath, TwoPartLogarithmsWithinTheirBounds) {
+  struct Form {
+    const char* name;
+    PartsFunction function;
+    long double bound;  // relative to |ln x|
+  };
+  const Variant& variant = GetParam();
+  std::vector<Form> forms = {
+      {"series", variant.fused ? variant.math->log_parts_fused : variant.math->log_parts_plain,
+       0x1p-56L}};
+  if (variant.fused && variant.math->log_parts_table != nullptr) {
+    forms.push_back({"table", variant.math->log_parts_table, 0x1p-58L});
+  }
+  std::vector<double> x = uniform(-1022.0, 1023.99, 1 << 18, 12);
+  for (double& e : x) e = std::exp2(e);
+  const std::vector<double> near_one = uniform(0.5, 2.0, 1 << 18, 13);
+  x.insert(x.end(), near_one.begin(), near_one.end());
+  std::vector<double> edges = {1.0, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp0, 0x1p-1022};
+  for (std::uint64_t i = 0; i <= 32; ++i) {
+    double edge = 0;
+    const std::uint64_t bits = tarpo::simd::kLogTableBase + (i << 47);
+    std::memcpy(&edge, &bits, sizeof edge);
+    edges.insert(edges.end(), {edge, std::ldexp(edge, -600), std::ldexp(edge, 300)});
+  }
+  const std::vector<double> around_edges = around(edges, 500, 0x1p-1022, 1e308);
+  x.insert(x.end(), around_edges.begin(), around_edges.end());
+  std::vector<double> hi(x.size()), lo(x.size());
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    form.function(x.data(), hi.data(), lo.data(), x.size());
+    long double worst = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const long double expected = std::log(static_cast<long double>(x[i]));
+      const long double error = std::fabs((hi[i] - expected) + lo[i]);
+      const long double bound = form.bound * std::fabs(expected) + 0x1p-100L;
+      worst = std::max(worst, error / bound);
+      ASSERT_LE(error, bound) << "ln " << x[i] << " = " << hi[i] << " + " << lo[i];
+    }
+    RecordProperty(std::string("worst_of_bound_") + form.name,
+                   std::to_string(static_cast<double>(worst)));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, VectorMath, testing::ValuesIn(kVariants),
                          [](const testing::TestParamInfo<Variant>& variant) {
                            return std::string(variant.param.name);
@@ -230,7 +282,11 @@ TEST(VectorMathTables, FusedEntriesExactlyWhereThereIsFma) {
     EXPECT_NE(math->exp_fused, nullptr);
     EXPECT_NE(math->cos_fused, nullptr);
     EXPECT_NE(math->log_fused, nullptr);
+    EXPECT_NE(math->log_parts_fused, nullptr);
   }
+  EXPECT_EQ(tarpo::simd::baseline::kArrayMath.log_parts_table, nullptr);
+  EXPECT_EQ(tarpo::simd::avx2::kArrayMath.log_parts_table, nullptr);
+  EXPECT_NE(tarpo::simd::avx512::kArrayMath.log_parts_table, nullptr);
 #endif
 }
 
