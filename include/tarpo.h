@@ -330,9 +330,12 @@ TARPO_API double PrimeKCGumbel(double t, double delta);
  * below e^-32, or below e^-16 for some parameters): there, at the ends of
  * (0, 1) and beyond, for NaN, outerTheta = 1 and other parameters the forms
  * are evaluated in long double.  With
- * innerTheta >= outerTheta >= 1 and u, v, w in (0, 1) both outputs are
- * within 2 ulp of their exact values wherever those are normal doubles
- * (docs/accuracy.md: at most 0.8 ulp). */
+ * innerTheta >= outerTheta >= 1, outerTheta <= 64 and u, v, w in (0, 1)
+ * both outputs are within 2 ulp of their exact values wherever those are
+ * normal doubles (docs/accuracy.md: at most 0.8 ulp; 1.9 at (64, 128)).
+ * Beyond, the logarithms' error (about 2^-56 of their size) grows with
+ * outerTheta: measured at most 2.6 and 5.7 ulp at (outerTheta, innerTheta) =
+ * (128, 256), 3.0 and 9.1 at (300, 600), 22 at (1000, 10^4). */
 TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, double innerTheta,
                           double* prob, double* probDeriv);
 
@@ -343,7 +346,7 @@ TARPO_API void CondB6Prob(double u, double v, double w, double outerTheta, doubl
  * writes nothing.  No failure, no console output.  For 1 < outerTheta <=
  * innerTheta the draws run side by side in vector lanes, each step
  * evaluating the conditional probability in double precision: within 12 ulp
- * of CondB6Prob's value and 16 ulp of its derivative (measured at most 7 and
+ * of CondB6Prob's value and 16 ulp of its derivative (measured at most 8 and
  * 11), and CondB6Prob's own arithmetic where u, v or w is outside (0, 1) or
  * below e^-32.  Against a solver calling CondB6Prob at every step, a draw's
  * code differs only where a step or residual lands within rounding of its
