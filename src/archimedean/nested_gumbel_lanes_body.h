@@ -11,9 +11,10 @@
 // round in double: against CondB6Prob (within 2 ulp of exact up to outer
 // 64), the value is within 12 ulp and the derivative within 16 (measured at
 // most 8 and 11 over u, v uniform and w uniform or clustered at 0 and 1, for
-// outer from 1.01 to 1000 and inner up to 10^8).  Lanes with u, v or w outside (0, 1), X or L above 32, or powers
-// outside [1e-90, 1e90] (where T^3 would leave the normal range) take
-// CondB6Prob's own arithmetic (nested_gumbel.h) instead.
+// outer from 1.01 to 1000 and inner up to 10^8).  Lanes with u, v or w
+// outside (0, 1), X or L above 32, or powers outside [1e-90, 1e90] (where T^3
+// would leave the normal range) take CondB6Prob's own arithmetic
+// (nested_gumbel.h) instead.
 #ifndef TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 #define TARPO_ARCHIMEDEAN_NESTED_GUMBEL_LANES_BODY_H
 
