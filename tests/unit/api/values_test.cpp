@@ -12,6 +12,7 @@
 #include "api/value_arrays.h"
 #include "api_test_support.h"
 #include "common/cpu_features.h"
+#include "kernel_edges.h"
 #include "tarpo.h"
 
 namespace {
@@ -173,22 +174,9 @@ TEST(ValueArrays, EveryVariantGivesTheScalarRoutinesBits) {
 // whose operand order decides NaN and signed zeros: the support's edges, both
 // zeros, subnormals and the special values, in every variant, chunk-wide.
 TEST(KernelValues, KeepTheScalarBitsAtTheEdgesInEveryVariant) {
-  const double edges[] = {1.0,
-                          std::nextafter(1.0, 0.0),
-                          std::nextafter(1.0, 2.0),
-                          0.0,
-                          -0.0,
-                          std::numeric_limits<double>::denorm_min(),
-                          -std::numeric_limits<double>::denorm_min(),
-                          std::numeric_limits<double>::min(),
-                          std::numeric_limits<double>::max(),
-                          -std::numeric_limits<double>::max(),
-                          HUGE_VAL,
-                          -HUGE_VAL,
-                          std::nan(""),
-                          -std::nan("")};
+  const std::vector<double> edges = kernel_edges();
   std::vector<double> x;
-  for (int copy = 0; copy < 8; ++copy) x.insert(x.end(), std::begin(edges), std::end(edges));
+  for (int copy = 0; copy < 8; ++copy) x.insert(x.end(), edges.begin(), edges.end());
   const auto n = static_cast<std::int64_t>(x.size());
   double (*const scalar[])(double) = {kernel1, kernel2, kernel3, kernel4, kernel5, kernel6};
   for (const Variant& variant : kVariants) {

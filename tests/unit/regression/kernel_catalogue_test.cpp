@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel_edges.h"
 #include "tarpo.h"
 
 namespace {
@@ -75,19 +76,7 @@ TEST(Kernels, EqualTheirClosedFormsBitForBit) {
   std::mt19937_64 random(17);
   std::uniform_real_distribution<double> wide(-3.0, 1600.0);
   std::uniform_real_distribution<double> unit(-0.1, 1.1);
-  std::vector<double> x = {1.0,
-                           std::nextafter(1.0, 0.0),
-                           std::nextafter(1.0, 2.0),
-                           0.0,
-                           -0.0,
-                           std::numeric_limits<double>::denorm_min(),
-                           -std::numeric_limits<double>::denorm_min(),
-                           std::numeric_limits<double>::max(),
-                           -std::numeric_limits<double>::max(),
-                           kInf,
-                           -kInf,
-                           kNaN,
-                           -kNaN};
+  std::vector<double> x = kernel_edges();
   for (int i = 0; i < 100000; ++i) x.push_back(i % 2 == 0 ? unit(random) : wide(random));
   for (int k = 0; k < 7; ++k) {
     for (double v : x) {
