@@ -22,11 +22,14 @@ inline bool nested_split_serves(double outer, double inner) {
   return outer > 1 && inner >= outer && inner <= 0x1p64;
 }
 
-// The double-double exponential and logarithm hold about 2^-60 of their
-// results, not 106 bits (their series' tails are summed in double), and
-// exp(X - L) multiplies that error in X and L by their size: up to 32 it
-// stays below 2^-55.  Beyond (u, v or w below e^-32, or below e^-16 for some
-// parameters) the long double form takes over.
+// The double-double exponential and logarithm hold 2^-60 to 2^-56.5 of their
+// results (the logarithm's worst, measured against mpmath, where |s| is
+// largest), not 106 bits: their series' tails are summed in double.
+// exp(X - L) multiplies that error in X and L by their size, and the outer
+// parameter multiplies it in the logarithms it scales: the outputs measure
+// within 2 ulp up to outer 64 and drift beyond (include/tarpo.h).  Beyond a
+// size of 32 (u, v or w below e^-32, or below e^-16 for some parameters) the
+// long double form takes over.
 inline constexpr double kNestedLargestRoot = 32;
 
 // What depends on the parameters alone, formed once in double: the

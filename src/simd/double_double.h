@@ -290,9 +290,11 @@ template <class V>
 // log(x) = e ln 2 + 2 atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716: e times
 // the upper 32 bits of ln 2 is exact, s is carried to 106 bits, and the
 // series 2 s (1 + s^2 / 3 + ...) beyond its first term, at most 1% of it, is
-// summed in double to 2^-65 of the result.  0, infinities, negative values
-// and NaN are special: the scalar form gives std::log's result with no lower
-// part.
+// summed in double: the sum holds ln x to 2^-56.5 of its size at worst
+// (measured against mpmath over 2e5 arguments; the most near m = sqrt(2),
+// where |s| is largest and 2 s cancels half of e ln 2).  0, infinities,
+// negative values and NaN are special: the scalar form gives std::log's
+// result with no lower part.
 template <class V>
 [[gnu::always_inline]] inline DoubleDouble<V> log_dd(V x, Special<V>& special) {
   if constexpr (kScalar<V>) {
