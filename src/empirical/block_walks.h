@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+#include "empirical/empirical_counts_vector.h"
 #include "empirical/sorted_search.h"
 
 namespace tarpo::empirical {
@@ -21,18 +22,18 @@ namespace {
 
 // Walks advance in lockstep, a block of values a step, so that their chains
 // of loads and comparisons (one per step) overlap.  Two measured as fast as
-// four or eight on AMD Zen 5 at 10^4 to 10^7 values.
+// four or eight on AMD EPYC (Zen 5, AVX-512) at 10^4 to 10^7 values.
 constexpr int kWalks = 2;
 constexpr std::ptrdiff_t kShortest = 64;  // shorter parts are not worth their searches
 
 // The walks read what the order check of their chunk brought into the
 // caches; the check itself would wait on memory.  A block asks for the
-// values and sample elements two chunks of the caller's (8192 values each)
+// values and sample elements two of the caller's checked chunks
 // ahead of it, where the check of a later chunk will read them (the sample
 // as far ahead as the values, right where the two are about as dense).
-// Measured 1.2x faster at 10^6 and 10^7 values on AMD Zen 5; prefetches past
+// Measured 1.2x faster at 10^6 and 10^7 values on AMD EPYC (Zen 5, AVX-512); prefetches past
 // an array's end are dropped by the processor.
-constexpr std::ptrdiff_t kPrefetchAhead = 16384;
+constexpr std::ptrdiff_t kPrefetchAhead = 2 * kCheckedChunk;
 
 [[gnu::always_inline]] inline void prefetch_ahead(const double* values, const double* sample) {
   _mm_prefetch(reinterpret_cast<const char*>(values + kPrefetchAhead), _MM_HINT_T1);

@@ -161,13 +161,12 @@ void place_steps(const double* values, int n_values_in, const double* sample, in
   if (n_values_in <= 0 || n_sample_in <= 0) return;
   const Index n_values = n_values_in;
   const Index n_sample = n_sample_in;
-  constexpr Index kChunk = 8192;
   constexpr Index kSampleBlock = 256;
   Index i = 0;        // values[0, i) are placed
   Index j = 0;        // the step of values[i - 1], or 0: where the walk stands
   Index checked = 0;  // sample[0, checked) is ascending with no NaN
   while (i < n_values) {
-    const Index end = std::min(n_values, i + kChunk);
+    const Index end = std::min(n_values, i + kCheckedChunk);
     if (!ascending(values, i, end)) {
       walk_literally(values, n_values, sample, n_sample, i, j, step_index);
       return;

@@ -8,6 +8,11 @@
 #include <cstddef>
 
 namespace tarpo::empirical {
+
+// The values that place_steps checks for order at a time, before any walk
+// places them; the walks read ahead of it (block_walks.h).
+inline constexpr std::ptrdiff_t kCheckedChunk = 8192;
+
 namespace avx512 {
 
 // Writes step_index[i] = the first k >= j with sample[k] > values[i], for i in
