@@ -51,7 +51,7 @@ struct LaneMath {
 // several temporaries per vector, so they take two.  With AVX2 every kernel
 // takes two: for the exponential and the cosine, whose constants then come
 // from the stack frame, two measured 6 to 12% and 10 to 33% faster than one
-// on AMD Zen 5 (under the AVX2 cap) in 1, 3 and 8 coordinates.  SSE2, whose
+// on AMD EPYC (Zen 5, AVX-512) under the AVX2 cap in 1, 3 and 8 coordinates.  SSE2, whose
 // vectors are narrower, takes two and four.
 template <class Kernel>
 inline constexpr bool kTranscendental =

@@ -123,6 +123,8 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline V positive_part(V x) {
 #if defined(__AVX512F__)
+  // Masked with every lane: gcc's plain form starts from an undefined
+  // vector, which its flow analysis reports as an uninitialised read.
   if constexpr (kWidthOf<V> == 8) return _mm512_mask_max_pd(x, 0xff, x, V{});
 #endif
 #if defined(__AVX__)

@@ -447,7 +447,7 @@ int stop_at(double fraction, void* context) {
 
 // Progress is reported about every 50 ms, so where the first report past 30%
 // falls depends on the processor's speed; the problem is large enough (about
-// 140 ms of work on four threads of an AMD Zen 5) that it comes before the end.
+// 140 ms of work on four threads of an AMD EPYC, Zen 5) that it comes before the end.
 TEST(ScaledRegression, AStopAtThirtyPercentReturnsStopped) {
   const Data a = random_data(40000, 3, 40000, 3);
   for (const std::int64_t threads : {1, 4}) {
